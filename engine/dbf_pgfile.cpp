@@ -1,0 +1,370 @@
+// TPagedFile: header buffer, page arithmetic, storage I/O with lock-wait retries, byte-range
+// locks and temporary exclusive access.
+//
+// Open modes and exclusive access:
+//
+//   closed --OpenStorage--> open(mode) --CloseStorage--> closed (mode back to the user mode)
+//   open(shared) --BeginExclusive--> open(amExclusiveOpen, temp = shared mode)
+//               \-- refused by another opener --> open(shared) again, nothing raised
+//   open(exclusive, temp set) --LeaveExclusive--> open(temp mode), temp cleared
+#include "engine/dbf_pgfile.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/dbf_common.h"
+#include "engine/dbf_str.h"
+
+bool IsCreateMode(TAccessMode mode) {
+  return mode == amMemoryCreate || mode == amExclusiveCreate || mode == amSharedCreate;
+}
+
+bool IsSharedMode(TAccessMode mode) {
+  return mode == amSharedCreate || mode == amSharedOpen || mode == amReadOnly;
+}
+
+bool IsMemoryMode(TAccessMode mode) { return mode == amMemoryCreate || mode == amMemoryOpen; }
+
+namespace {
+
+constexpr uint32_t kReadRetryMs = 1;
+constexpr uint32_t kLockRetryMs = 10;
+
+TOsAccess AccessFor(TAccessMode mode) {
+  return mode == amNone || mode == amReadOnly ? TOsAccess::Read : TOsAccess::ReadWrite;
+}
+
+TOsShare ShareFor(TAccessMode mode) {
+  return mode == amExclusiveCreate || mode == amExclusiveOpen ? TOsShare::DenyWrite
+                                                              : TOsShare::DenyNone;
+}
+
+// The shared mode a file returns to after a temporary exclusive access.
+TAccessMode TempModeFor(TAccessMode mode) {
+  return mode == amReadOnly ? amReadOnly : amSharedOpen;
+}
+
+}  // namespace
+
+TPagedFile::TPagedFile() = default;
+
+TPagedFile::~TPagedFile() {
+  // A destructor must not throw; a failing close leaves only the write-error flag behind.
+  try {
+    CloseStorage();
+  } catch (...) {
+  }
+}
+
+void TPagedFile::SetFileName(const std::string& fileName) {
+  if (!FActive) FFileName = fileName;
+}
+
+void TPagedFile::SetStream(std::shared_ptr<TStream> stream) {
+  if (!FActive) FStream = std::move(stream);
+}
+
+bool TPagedFile::DeleteFile() {
+  if (FActive) return false;
+  return !OsServices().DeleteFile(FFileName).Failed();
+}
+
+// ---- Open and close ----
+
+void TPagedFile::OpenStorage() {
+  if (FActive) return;
+  FUserMode = FMode;
+  FOs = &OsServices();
+  if (IsMemoryMode(FMode)) {
+    if (!FStream) {
+      FStream = std::make_shared<TMemoryStream>();
+      FMode = amMemoryCreate;
+    }
+  } else {
+    bool exists = Os().FileExists(FFileName);
+    if (!exists && FAutoCreate) {
+      if (FMode == amExclusiveOpen) FMode = amExclusiveCreate;
+      if (FMode == amSharedOpen || FMode == amReadOnly) FMode = amSharedCreate;
+    }
+    if (!exists && !IsCreateMode(FMode)) {
+      FMode = FUserMode;
+      throw Exception(Format(STRING_FILE_NOT_FOUND, FFileName));
+    }
+    TOsOpenResult opened = Os().OpenFile(
+        FFileName, AccessFor(FMode), ShareFor(FMode),
+        IsCreateMode(FMode) ? TOsCreation::CreateAlways : TOsCreation::OpenExisting);
+    if (!opened.Ok()) {
+      FMode = FUserMode;
+      throw EFOpenError(FFileName, opened.Error.Text);
+    }
+    FHandle = opened.Handle;
+    if (IsCreateMode(FMode) && Os().SetFileSize(FHandle, 0).Failed()) FWriteError = true;
+  }
+  FFileSize = StorageSize();
+  FSizeChanged = true;
+  FShared = IsSharedMode(FMode);
+  FActive = true;
+}
+
+void TPagedFile::CloseStorage() {
+  if (!FActive) return;
+  SaveHeader();
+  if (FHandle != InvalidOsHandle) {
+    for (const auto& [offset, length] : FHeldLocks) (void)Os().UnlockRange(FHandle, offset, length);
+    (void)Os().CloseFile(FHandle);
+    FHandle = InvalidOsHandle;
+  }
+  FHeldLocks.clear();
+  FMode = FUserMode;
+  FActive = false;
+  FPresenceCount = 0;
+  FSizeChanged = true;
+}
+
+// ---- Layout ----
+
+void TPagedFile::SetHeaderStart(int32_t offset) {
+  if (offset == FHeaderOffset) return;
+  SaveHeader();
+  FHeaderOffset = offset;
+  FSizeChanged = true;
+}
+
+void TPagedFile::SetRecordLength(int32_t bytes) {
+  if (bytes == FRecordSize) return;
+  FRecordSize = bytes;
+  FPageSize = bytes;
+  FSizeChanged = true;
+}
+
+void TPagedFile::SetHeaderLength(int32_t bytes) {
+  if (bytes == FHeaderSize) return;
+  SaveHeader();
+  FHeaderSize = std::max(bytes, 0);
+  FHeader.assign(static_cast<size_t>(FHeaderSize), 0);
+  FSizeChanged = true;
+  LoadHeader();
+}
+
+void TPagedFile::SetPagesAfterHeader(bool flag) {
+  if (flag == FPagesAfterHeader) return;
+  FPagesAfterHeader = flag;
+  FSizeChanged = true;
+}
+
+void TPagedFile::SetPageSize(int32_t bytes) {
+  if (bytes == FPageSize) return;
+  FPageSize = bytes;
+  FSizeChanged = true;
+}
+
+int64_t TPagedFile::RecordOffset(int32_t n) const {
+  if (!FPagesAfterHeader) return static_cast<int64_t>(n) * FPageSize;
+  if (n == 0) return 0;
+  return static_cast<int64_t>(FHeaderOffset) + FHeaderSize + static_cast<int64_t>(n - 1) * FPageSize;
+}
+
+// ---- Header ----
+
+void TPagedFile::LoadHeader() {
+  SaveHeader();
+  if (FHeader.empty()) return;
+  int64_t got = FActive ? ReadBytes(FHeaderOffset, FHeaderSize, FHeader.data()) : 0;
+  std::fill(FHeader.begin() + std::max<int64_t>(got, 0), FHeader.end(), 0);
+}
+
+void TPagedFile::SaveHeader() {
+  if (!FHeaderModified) return;
+  if (FActive && !FHeader.empty()) WriteBytes(FHeaderOffset, FHeaderSize, FHeader.data());
+  FHeaderModified = false;
+}
+
+void TPagedFile::MarkHeaderModified() {
+  FHeaderModified = true;
+  if (FShared) SaveHeader();
+}
+
+// ---- Storage I/O ----
+
+int64_t TPagedFile::StorageSize() {
+  if (IsMemoryMode(FMode)) return FStream ? FStream->Size() : 0;
+  if (FHandle == InvalidOsHandle) return 0;
+  TOsIoResult size = Os().FileSize(FHandle);
+  return size.Error.Failed() ? FFileSize : size.Count;
+}
+
+int64_t TPagedFile::RawRead(int64_t offset, int64_t count, void* buffer) {
+  if (IsMemoryMode(FMode)) {
+    if (FStream->Seek(offset, TSeekOrigin::soBeginning) != offset) return 0;
+    return FStream->Read(buffer, count);
+  }
+  for (;;) {
+    TOsIoResult r = Os().ReadAt(FHandle, offset, buffer, count);
+    if (r.Count == 0 && r.Error.Kind == TOsErrorKind::LockViolation) {
+      Os().Sleep(kReadRetryMs);
+      continue;
+    }
+    return r.Count;
+  }
+}
+
+int64_t TPagedFile::RawWrite(int64_t offset, int64_t count, const void* buffer) {
+  if (IsMemoryMode(FMode)) {
+    FStream->Seek(offset, TSeekOrigin::soBeginning);
+    return FStream->Write(buffer, count);
+  }
+  return Os().WriteAt(FHandle, offset, buffer, count).Count;
+}
+
+bool TPagedFile::HoldsLockOver(int64_t offset, int64_t length) const {
+  return std::any_of(FHeldLocks.begin(), FHeldLocks.end(), [&](const auto& held) {
+    return held.first < offset + length && offset < held.first + held.second;
+  });
+}
+
+int64_t TPagedFile::ReadBytes(int64_t offset, int64_t count, void* buffer) {
+  if (!FActive || count <= 0) return 0;
+  // Real page locks of another process must hold readers back, as mandatory locks would.
+  bool waitForPageLocks = FShared && !FVirtualLocks && !IsMemoryMode(FMode) &&
+                          !HoldsLockOver(offset, count);
+  if (waitForPageLocks) (void)Os().LockRange(FHandle, offset, count, TOsLockKind::Shared, true);
+  int64_t got = RawRead(offset, count, buffer);
+  if (waitForPageLocks) (void)Os().UnlockRange(FHandle, offset, count);
+  return got;
+}
+
+void TPagedFile::WriteBytes(int64_t offset, int64_t count, const void* buffer) {
+  if (count <= 0) return;
+  int64_t stored = FActive ? RawWrite(offset, count, buffer) : 0;
+  if (stored <= 0) FWriteError = true;
+  if (offset + stored > FFileSize) {
+    FFileSize = offset + stored;
+    FSizeChanged = true;
+  }
+}
+
+int32_t TPagedFile::ReadRecordAt(int32_t n, void* buffer) {
+  return static_cast<int32_t>(ReadBytes(RecordOffset(n), FRecordSize, buffer));
+}
+
+void TPagedFile::WriteRecordAt(int32_t n, const void* buffer) {
+  int64_t offset = RecordOffset(n);
+  int64_t stored = FActive ? RawWrite(offset, FRecordSize, buffer) : 0;
+  if (stored <= 0) FWriteError = true;
+  int64_t end = offset + stored;
+  // Advance the count page by page, without asking the OS for the size again.
+  if (end > FFileSize && FPageSize > 0) {
+    bool countFresh = !FSizeChanged;
+    while (FFileSize < end) {
+      FFileSize += FPageSize;
+      FRecordCount += FPagesPerRecord;
+    }
+    FSizeChanged = !countFresh;
+  }
+}
+
+int32_t TPagedFile::CountRecords() {
+  if (FShared && FActive) {
+    int64_t size = StorageSize();
+    if (size != FFileSize) {
+      FFileSize = size;
+      FSizeChanged = true;
+    }
+  }
+  if (!FSizeChanged) return FRecordCount;
+  int64_t count = 0;
+  if (FPageSize > 0 && FActive) {
+    int64_t bytes = FPagesAfterHeader ? FFileSize - FHeaderSize - FHeaderOffset : FFileSize;
+    count = std::clamp<int64_t>(bytes / FPageSize, 0, std::numeric_limits<int32_t>::max());
+  }
+  FRecordCount = static_cast<int32_t>(count);
+  FSizeChanged = false;
+  return FRecordCount;
+}
+
+void TPagedFile::ResizeToRecords(int32_t n) {
+  if (!FActive || n == CountRecords()) return;
+  int64_t size = FPagesAfterHeader
+                     ? static_cast<int64_t>(FHeaderOffset) + FHeaderSize + static_cast<int64_t>(n) * FPageSize
+                     : static_cast<int64_t>(n) * FPageSize;
+  if (IsMemoryMode(FMode)) {
+    FStream->SetSize(size);
+  } else if (Os().SetFileSize(FHandle, size).Failed()) {
+    FWriteError = true;
+  }
+  FFileSize = StorageSize();
+  FSizeChanged = true;
+}
+
+bool TPagedFile::RecordExists(int32_t n) {
+  if (n < 0) return false;
+  if (!FShared) return n <= CountRecords();
+  if (n > FPresenceCount) FPresenceCount = CountRecords();
+  return n <= FPresenceCount;
+}
+
+// ---- Locks ----
+
+bool TPagedFile::LockRange(int64_t offset, int64_t length, bool wait) {
+  if (!FActive || IsMemoryMode(FMode)) return true;
+  for (;;) {
+    TOsError error = Os().LockRange(FHandle, offset, length, TOsLockKind::Exclusive, false);
+    if (!error.Failed()) {
+      FHeldLocks.emplace_back(offset, length);
+      return true;
+    }
+    if (!wait || error.Kind != TOsErrorKind::LockViolation) return false;
+    Os().Sleep(kLockRetryMs);
+  }
+}
+
+bool TPagedFile::UnlockRange(int64_t offset, int64_t length) {
+  if (!FActive || IsMemoryMode(FMode)) return true;
+  auto held = std::find(FHeldLocks.begin(), FHeldLocks.end(), std::make_pair(offset, length));
+  if (held != FHeldLocks.end()) FHeldLocks.erase(held);
+  return !Os().UnlockRange(FHandle, offset, length).Failed();
+}
+
+std::pair<int64_t, int64_t> TPagedFile::SlotRange(int32_t n) const {
+  if (FVirtualLocks) return {kVirtualLockBase - n, 1};
+  return {RecordOffset(n), FRecordSize};
+}
+
+bool TPagedFile::LockSlot(int32_t n, bool wait) {
+  if (!FShared) return true;
+  auto [offset, length] = SlotRange(n);
+  return LockRange(offset, length, wait);
+}
+
+void TPagedFile::UnlockSlot(int32_t n) {
+  if (!FShared) return;
+  auto [offset, length] = SlotRange(n);
+  (void)UnlockRange(offset, length);
+}
+
+// ---- Exclusive access ----
+
+void TPagedFile::RequireExclusive() const {
+  if (FShared) RaiseDbfError(STRING_NEED_EXCLUSIVE_ACCESS);
+}
+
+void TPagedFile::BeginExclusive() {
+  if (FTempMode != amNone || !FShared) return;
+  FTempMode = TempModeFor(FMode);
+  CloseStorage();
+  FMode = amExclusiveOpen;
+  try {
+    OpenStorage();
+  } catch (const EFOpenError&) {
+    // Another process has the file open: stay shared, the caller reads the mode.
+    LeaveExclusive();
+  }
+}
+
+void TPagedFile::LeaveExclusive() {
+  if (FTempMode == amNone) return;
+  CloseStorage();
+  FMode = FTempMode;
+  FTempMode = amNone;
+  OpenStorage();
+}

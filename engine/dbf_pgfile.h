@@ -1,0 +1,174 @@
+// TPagedFile: the base of every engine file (table, memo, index). A file is an optional
+// header region followed by equally sized pages; this unit owns the header buffer, page
+// offsets, the page count derived from the file size, byte-range locks and temporary
+// exclusive access. Storage is a disk file (through TOsServices) or a memory stream.
+//
+// One object is used from one thread. Several processes may share a file in the shared access
+// modes; they coordinate only through the byte-range locks below.
+//
+// Lock protocol (other programs sharing the files rely on these offsets; moving them breaks
+// compatibility):
+//   - table files ("virtual locks"): one byte at kVirtualLockBase - n stands for page n; the
+//     header is n = 0 (byte 0xEFFFFFFE), record 1 is 0xEFFFFFFD. Far beyond any data, so such
+//     locks never block reading.
+//   - memo and index files: the real bytes of page n. A reader of such a file in a shared mode
+//     waits while another process locks the bytes it reads: it takes a shared lock over them
+//     (waiting), reads and releases it, except over bytes this same object already locks.
+//   - LockSlot(n, wait = true) retries every 10 ms without limit; wait = false tries once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/os/osservices.h"
+#include "platform/rtl/classes.h"
+
+// Access mode of an engine file; the numbers are stored by callers, keep them.
+enum TAccessMode : uint8_t {
+  amNone = 0,             // disk, read; others may read and write
+  amMemoryCreate = 1,     // memory stream, created empty
+  amMemoryOpen = 2,       // memory stream, used as it is
+  amExclusiveCreate = 3,  // disk, read/write, others may only read; truncates
+  amExclusiveOpen = 4,    // disk, read/write, others may only read
+  amSharedCreate = 5,     // disk, read/write, shared; truncates
+  amSharedOpen = 6,       // disk, read/write, shared
+  amReadOnly = 7          // disk, read only, shared
+};
+
+bool IsCreateMode(TAccessMode mode);
+bool IsSharedMode(TAccessMode mode);
+bool IsMemoryMode(TAccessMode mode);
+
+inline constexpr int64_t kVirtualLockBase = 0xEFFFFFFE;
+
+class TPagedFile {
+ public:
+  TPagedFile();
+  virtual ~TPagedFile();
+  TPagedFile(const TPagedFile&) = delete;
+  TPagedFile& operator=(const TPagedFile&) = delete;
+
+  // ---- Naming and storage (changes are ignored while the file is open) ----
+  const std::string& FileName() const { return FFileName; }
+  void SetFileName(const std::string& fileName);
+  // The memory stream of memory storage; shared so that it can outlive this object (a table
+  // kept in memory survives a close and reopen).
+  const std::shared_ptr<TStream>& Stream() const { return FStream; }
+  void SetStream(std::shared_ptr<TStream> stream);
+  // Deletes the named disk file; only while closed. Returns whether it is gone.
+  bool DeleteFile();
+
+  // ---- Open and close ----
+  TAccessMode Mode() const { return FMode; }
+  void SetMode(TAccessMode mode) { FMode = mode; }
+  bool AutoCreate() const { return FAutoCreate; }
+  void SetAutoCreate(bool autoCreate) { FAutoCreate = autoCreate; }
+  // A missing file in a non-create mode raises Exception "Open: file not found: ..."; an OS
+  // refusal raises EFOpenError. Does nothing while open.
+  virtual void OpenStorage();
+  virtual void CloseStorage();
+  bool Active() const { return FActive; }
+  // Whether the current mode needs locks (set at each open).
+  bool Shared() const { return FShared; }
+  bool VirtualLocks() const { return FVirtualLocks; }
+  void SetVirtualLocks(bool virtualLocks) { FVirtualLocks = virtualLocks; }
+
+  // ---- Layout ----
+  int32_t HeaderOffset() const { return FHeaderOffset; }
+  int32_t HeaderSize() const { return FHeaderSize; }
+  int32_t RecordSize() const { return FRecordSize; }
+  int32_t PageSize() const { return FPageSize; }
+  bool PagesAfterHeader() const { return FPagesAfterHeader; }
+  virtual void SetHeaderStart(int32_t offset);
+  virtual void SetRecordLength(int32_t bytes);  // sets the page size too
+  virtual void SetHeaderLength(int32_t bytes);  // reallocates and reloads the header
+  virtual void SetPagesAfterHeader(bool flag);
+  void SetPageSize(int32_t bytes);
+  // Byte offset of page n (n = 0 is the header start when pages follow the header).
+  int64_t RecordOffset(int32_t n) const;
+
+  // ---- Header buffer ----
+  // HeaderSize() bytes; valid until the header size changes.
+  uint8_t* Header() { return FHeader.data(); }
+  const uint8_t* Header() const { return FHeader.data(); }
+  bool HeaderModified() const { return FHeaderModified; }
+  void LoadHeader();  // saves a pending change first; pads a short read with zeros
+  void SaveHeader();  // writes the buffer when marked modified
+  // Marks the header modified; in shared modes it is saved at once.
+  virtual void MarkHeaderModified();
+  virtual void FlushPending() {}
+
+  // ---- Pages and bytes (reads wait out others' locks; writes only flag failures) ----
+  // Returns the bytes read: RecordSize() for a whole page, 0 at or past the end.
+  virtual int32_t ReadRecordAt(int32_t n, void* buffer);
+  virtual void WriteRecordAt(int32_t n, const void* buffer);
+  int64_t ReadBytes(int64_t offset, int64_t count, void* buffer);
+  void WriteBytes(int64_t offset, int64_t count, const void* buffer);
+  // Whole pages in the file; a partial last page or a trailing end-of-file byte does not count.
+  int32_t CountRecords();
+  void ResizeToRecords(int32_t n);
+  bool RecordExists(int32_t n);
+  int64_t FileSize() const { return FFileSize; }
+
+  // ---- Locks (results are success flags; outside shared modes slots always succeed) ----
+  virtual bool LockRange(int64_t offset, int64_t length, bool wait);
+  virtual bool UnlockRange(int64_t offset, int64_t length);
+  bool LockSlot(int32_t n, bool wait);
+  void UnlockSlot(int32_t n);
+
+  // ---- Exclusive access ----
+  // Raises EDbfError "Exclusive access is required ..." in a shared mode.
+  void RequireExclusive() const;
+  // Reopens a shared file denying others write access; when another process has it open the
+  // file stays shared and nothing is raised (callers tell success by Mode()).
+  virtual void BeginExclusive();
+  virtual void LeaveExclusive();
+  bool InExclusive() const { return FTempMode != amNone; }
+
+  // ---- Write errors ----
+  bool WriteError() const { return FWriteError; }
+  void ResetWriteError() { FWriteError = false; }
+
+ protected:
+  // Marks the derived page count stale (layout or size changed).
+  void InvalidateCount() { FSizeChanged = true; }
+
+ private:
+  TOsServices& Os() const { return *FOs; }
+  int64_t RawRead(int64_t offset, int64_t count, void* buffer);
+  int64_t RawWrite(int64_t offset, int64_t count, const void* buffer);
+  int64_t StorageSize();
+  bool HoldsLockOver(int64_t offset, int64_t length) const;
+  // Slot n's lock region.
+  std::pair<int64_t, int64_t> SlotRange(int32_t n) const;
+
+  std::string FFileName;
+  std::shared_ptr<TStream> FStream;  // memory storage only
+  TOsServices* FOs = nullptr;        // captured at open
+  TOsHandle FHandle = InvalidOsHandle;
+  int32_t FHeaderOffset = 0;
+  int32_t FHeaderSize = 0;
+  int32_t FRecordSize = 0;
+  int32_t FPageSize = 0;
+  int32_t FRecordCount = 0;
+  int32_t FPagesPerRecord = 1;
+  int64_t FFileSize = 0;
+  int32_t FPresenceCount = 0;
+  std::vector<uint8_t> FHeader;
+  bool FActive = false;
+  bool FSizeChanged = true;
+  bool FHeaderModified = false;
+  bool FPagesAfterHeader = true;
+  TAccessMode FMode = amReadOnly;
+  TAccessMode FTempMode = amNone;
+  TAccessMode FUserMode = amReadOnly;
+  bool FAutoCreate = false;
+  bool FShared = false;
+  bool FVirtualLocks = true;
+  bool FWriteError = false;
+  // Ranges this object holds locked, so its own reads never take (and so downgrade) them.
+  std::vector<std::pair<int64_t, int64_t>> FHeldLocks;
+};

@@ -1,0 +1,31 @@
+// Every message text the table engine raises, byte for byte; nothing else in the engine
+// spells a user-visible message. Placeholders follow the run-time library's Format.
+#pragma once
+
+// Raised by the paged file as the platform's general exception, not the engine's.
+inline constexpr char STRING_FILE_NOT_FOUND[] = "Open: file not found: \"%s\".";
+
+inline constexpr char STRING_INVALID_DBF_FILE[] = "Invalid DBF file.";
+inline constexpr char STRING_INVALID_VCL_FIELD_TYPE[] =
+    "Cannot create field \"%s\", VCL field type %x not supported by DBF.";
+inline constexpr char STRING_RECORD_LOCKED[] = "Record locked.";
+inline constexpr char STRING_WRITE_ERROR[] = "Error while writing occurred. (Disk full?)";
+inline constexpr char STRING_WRITE_INDEX_ERROR[] =
+    "Error while writing occurred; indexes probably corrupted. (Disk full?)";
+inline constexpr char STRING_KEY_VIOLATION[] =
+    "Key violation. (Key already present in file).\r\nIndex: %s\r\nRecord=%d Key='%s'.";
+inline constexpr char STRING_NEED_EXCLUSIVE_ACCESS[] =
+    "Exclusive access is required for this operation.";
+inline constexpr char STRING_INDEX_BASED_ON_UNKNOWN_FIELD[] = "Index based on unknown field \"%s\".";
+inline constexpr char STRING_INDEX_BASED_ON_INVALID_FIELD[] =
+    "Field \"%s\" is an invalid field type to base index on.";
+inline constexpr char STRING_INDEX_EXPRESSION_TOO_LONG[] =
+    "Index result for \"%s\" too long, >100 characters (%d).";
+inline constexpr char STRING_INVALID_INDEX_TYPE[] = "Invalid index type: can only be string or float.";
+inline constexpr char STRING_TOO_MANY_INDEXES[] = "Can not create index: too many indexes in file.";
+inline constexpr char STRING_INDEX_NOT_EXIST[] = "Index \"%s\" does not exist.";
+
+// Refusal to create a table whose descriptors overflow the 16-bit header length;
+// placeholders: the number of fields asked for, the most the level can hold.
+inline constexpr char STRING_TOO_MANY_FIELDS[] =
+    "Cannot create table: %d fields exceed the maximum of %d for this table level.";
