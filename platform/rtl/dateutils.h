@@ -35,7 +35,8 @@ struct TTimeStamp {
   int32_t Time;  // milliseconds since midnight
   int32_t Date;  // day number, 1 January 0001 = 1
 };
-// Rounds to the nearest millisecond.
+// Rounds to the nearest millisecond. A value whose day number does not fit 32 bits (or NaN)
+// gives {0, 0}, as does such a millisecond count below.
 TTimeStamp DateTimeToTimeStamp(TDateTime value);
 TDateTime TimeStampToDateTime(const TTimeStamp& stamp);
 // Time-stamp milliseconds: Date * MSecsPerDay + Time, as a double (level-7 time stamps).

@@ -147,6 +147,18 @@ int64_t StrToInt64(std::string_view text);
 int64_t StrToInt64Def(std::string_view text, int64_t fallback);
 bool TryStrToInt64(std::string_view text, int64_t& value);
 
+// The run-time library's float layouts. Precision is significant digits (1..18); the value
+// is rounded to them first and then, for ffFixed and ffNumber, to Digits decimals.
+//  ffGeneral: shortest of fixed or scientific ("1.5E-7"); scientific when the integer part has
+//             more than Precision digits or the value is below 0.00001; Digits = minimum
+//             exponent digits.
+//  ffExponent: "-d.dddE+ddd" with Precision digits and at least Digits exponent digits.
+//  ffFixed:   Digits decimals; ffNumber: the same with "," between thousands. Both fall back
+//             to ffGeneral when the integer part has more than Precision digits.
+// Non-finite values give "NAN", "INF" and "-INF".
+enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber };
+std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits);
+
 // 15 significant digits, trailing zeros dropped; scientific ("1E20", "1.5E-7") when the
 // integer part has more than 15 digits or the value is below 0.00001; "NAN", "INF", "-INF".
 std::string FloatToStr(double value);
