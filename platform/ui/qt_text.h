@@ -1,0 +1,13 @@
+// The one crossing of text between the framework's Windows-1256 display bytes and Qt's
+// Unicode strings; everything the grid and the error display show passes through here.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+// Never fails: every Windows-1256 byte has a character.
+QString DisplayToQString(std::string_view display);
+
+// Raises the codec's EWin1256Error naming the first character Windows-1256 has no byte for.
+std::string QStringToDisplay(const QString& text);
