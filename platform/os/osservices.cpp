@@ -1,0 +1,297 @@
+// The POSIX implementation of the OS services, the process-wide selection of the services in
+// use, and Now().
+//
+// Windows share modes are emulated with open-file-description (OFD) locks on one reserved byte,
+// ShareModeLockOffset. OFD locks belong to an open, not to a process, so two opens in one
+// process exclude each other as two Windows handles do.
+//   * every open with write access holds a shared lock on the byte;
+//   * an open that denies writing to others holds an exclusive lock on it instead, so it fails
+//     while another open has write access, and a later write open fails while it is held;
+//   * a read-only open that lets others write holds none, so it always opens.
+// A deny-write open with only read access takes the exclusive lock too; two of them therefore
+// exclude each other, which Windows would allow.
+//
+// Linux byte-range locks are advisory, so a read of bytes another open has locked is not held
+// up here and ReadAt never reports a lock violation: the engine locks only virtual bytes of the
+// table file, and takes a waiting shared lock itself where a read must wait for memo and index
+// pages. Checking every read against the lock table would double the system calls of each read
+// for no caller that needs it.
+//
+// Locks differ from Windows in two further ways callers must not rely on: locking bytes the
+// same open already holds succeeds (the ranges merge), and unlocking bytes that are not locked
+// succeeds.
+#include "platform/os/osservices.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <unordered_set>
+
+#include "platform/rtl/sysutils.h"
+
+namespace {
+
+// The byte whose OFD locks stand for share modes; far beyond any table data (32-bit offsets)
+// and beyond the virtual record-lock bytes that go down from 0xEFFFFFFE. Other processes of
+// this system agree on it: moving it breaks sharing with every copy that still uses the old one.
+constexpr int64_t ShareModeLockOffset = 0x7FFFFFFFFFFFFFFE;
+
+TOsError ErrorOfKind(TOsErrorKind kind, int code, std::string text = {}) {
+  if (text.empty()) {
+    switch (kind) {
+      case TOsErrorKind::None: break;
+      case TOsErrorKind::NotFound: text = "The system cannot find the file specified."; break;
+      case TOsErrorKind::SharingViolation:
+        text = "The process cannot access the file because it is being used by another process.";
+        break;
+      case TOsErrorKind::AccessDenied: text = "Access is denied."; break;
+      case TOsErrorKind::LockViolation:
+        text = "The process cannot access the file because another process has locked a portion "
+               "of the file.";
+        break;
+      case TOsErrorKind::DiskFull: text = "There is not enough space on the disk."; break;
+      case TOsErrorKind::Other: text = "The parameter is incorrect."; break;
+    }
+  }
+  return TOsError{kind, code, std::move(text)};
+}
+
+// The one place where errno becomes an error. A lock call reports a conflict as EAGAIN or
+// EACCES, so for it both mean a lock violation.
+TOsError ErrorFromErrno(int code, bool lockCall = false) {
+  switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+      return ErrorOfKind(TOsErrorKind::NotFound, code);
+    case EAGAIN:
+      return ErrorOfKind(lockCall ? TOsErrorKind::LockViolation : TOsErrorKind::Other, code,
+                         lockCall ? "" : std::strerror(code));
+    case EACCES:
+      return ErrorOfKind(lockCall ? TOsErrorKind::LockViolation : TOsErrorKind::AccessDenied, code);
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return ErrorOfKind(TOsErrorKind::AccessDenied, code);
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return ErrorOfKind(TOsErrorKind::DiskFull, code);
+    default:
+      return ErrorOfKind(TOsErrorKind::Other, code, std::strerror(code));
+  }
+}
+
+int RetryOnSignal(auto call) {
+  int result;
+  do {
+    result = call();
+  } while (result == -1 && errno == EINTR);
+  return result;
+}
+
+class TPosixOsServices : public TOsServices {
+public:
+  TOsOpenResult OpenFile(const std::string& fileName, TOsAccess access, TOsShare share,
+                         TOsCreation creation) override {
+    const int create = creation == TOsCreation::CreateAlways ? O_CREAT : 0;
+    // A read open is made writable where the file allows it, so that it can take exclusive
+    // byte-range locks as a Windows read handle can; writes through it are still refused.
+    int fd = RetryOnSignal([&] { return ::open(fileName.c_str(), O_RDWR | O_CLOEXEC | create, 0666); });
+    if (fd < 0 && access == TOsAccess::Read && (errno == EACCES || errno == EROFS ||
+                                                errno == EPERM || errno == ETXTBSY))
+      fd = RetryOnSignal([&] { return ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | create, 0666); });
+    if (fd < 0) return {InvalidOsHandle, ErrorFromErrno(errno)};
+
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+      const int code = S_ISDIR(info.st_mode) ? EISDIR : errno;
+      ::close(fd);
+      return {InvalidOsHandle, ErrorFromErrno(code)};
+    }
+
+    const bool writes = access == TOsAccess::ReadWrite;
+    if (writes || share == TOsShare::DenyWrite) {
+      const TOsLockKind kind =
+          share == TOsShare::DenyWrite ? TOsLockKind::Exclusive : TOsLockKind::Shared;
+      TOsError error = LockRange(fd, ShareModeLockOffset, 1, kind, false);
+      if (error.Kind == TOsErrorKind::LockViolation)
+        error = ErrorOfKind(TOsErrorKind::SharingViolation, error.Code);
+      else if (error.Code == EBADF)  // denying writes through a file we cannot write
+        error = ErrorOfKind(TOsErrorKind::AccessDenied, error.Code);
+      if (error.Failed()) {
+        ::close(fd);
+        return {InvalidOsHandle, error};
+      }
+    }
+    // Truncate only once the share check passed: a refused create must not empty the file.
+    if (creation == TOsCreation::CreateAlways && RetryOnSignal([&] { return ::ftruncate(fd, 0); }) != 0) {
+      const TOsError error = ErrorFromErrno(errno);
+      ::close(fd);
+      return {InvalidOsHandle, error};
+    }
+    if (!writes) {
+      std::lock_guard guard(FMutex);
+      FReadOnly.insert(fd);
+    }
+    return {fd, {}};
+  }
+
+  TOsError CloseFile(TOsHandle handle) override {
+    {
+      std::lock_guard guard(FMutex);
+      FReadOnly.erase(handle);
+    }
+    // Linux releases the descriptor even when close reports EINTR, so it is never repeated.
+    if (::close(handle) != 0 && errno != EINTR) return ErrorFromErrno(errno);
+    return {};
+  }
+
+  TOsIoResult ReadAt(TOsHandle handle, int64_t offset, void* buffer, int64_t count) override {
+    if (offset < 0 || count < 0) return {0, ErrorFromErrno(EINVAL)};
+    auto* bytes = static_cast<char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::pread(handle, bytes + done, static_cast<size_t>(count - done), offset + done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return {done, ErrorFromErrno(errno)};
+      if (n == 0) break;  // end of file
+      done += n;
+    }
+    return {done, {}};
+  }
+
+  TOsIoResult WriteAt(TOsHandle handle, int64_t offset, const void* buffer, int64_t count) override {
+    if (IsReadOnly(handle)) return {0, ErrorOfKind(TOsErrorKind::AccessDenied, EBADF)};
+    if (offset < 0 || count < 0) return {0, ErrorFromErrno(EINVAL)};
+    const auto* bytes = static_cast<const char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::pwrite(handle, bytes + done, static_cast<size_t>(count - done), offset + done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return {done, ErrorFromErrno(errno)};
+      if (n == 0) return {done, ErrorOfKind(TOsErrorKind::DiskFull, ENOSPC)};
+      done += n;
+    }
+    return {done, {}};
+  }
+
+  TOsIoResult FileSize(TOsHandle handle) override {
+    struct stat info;
+    if (::fstat(handle, &info) != 0) return {0, ErrorFromErrno(errno)};
+    return {static_cast<int64_t>(info.st_size), {}};
+  }
+
+  TOsError SetFileSize(TOsHandle handle, int64_t size) override {
+    if (IsReadOnly(handle)) return ErrorOfKind(TOsErrorKind::AccessDenied, EBADF);
+    if (RetryOnSignal([&] { return ::ftruncate(handle, size); }) != 0) return ErrorFromErrno(errno);
+    return {};
+  }
+
+  TOsError FlushFile(TOsHandle handle) override {
+    if (RetryOnSignal([&] { return ::fdatasync(handle); }) != 0) return ErrorFromErrno(errno);
+    return {};
+  }
+
+  TOsError LockRange(TOsHandle handle, int64_t offset, int64_t length, TOsLockKind kind,
+                     bool wait) override {
+    return SetLock(handle, offset, length, kind == TOsLockKind::Exclusive ? F_WRLCK : F_RDLCK, wait);
+  }
+
+  TOsError UnlockRange(TOsHandle handle, int64_t offset, int64_t length) override {
+    return SetLock(handle, offset, length, F_UNLCK, false);
+  }
+
+  bool FileExists(const std::string& fileName) override {
+    struct stat info;
+    return ::stat(fileName.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  }
+
+  TOsError DeleteFile(const std::string& fileName) override {
+    if (::unlink(fileName.c_str()) != 0) return ErrorFromErrno(errno);
+    return {};
+  }
+
+  TOsError RenameFile(const std::string& oldName, const std::string& newName) override {
+    if (::rename(oldName.c_str(), newName.c_str()) != 0) return ErrorFromErrno(errno);
+    return {};
+  }
+
+  void Sleep(uint32_t milliseconds) override {
+    timespec left{static_cast<time_t>(milliseconds / 1000),
+                  static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+  }
+
+  TOsLocalTime LocalTime() override {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    ::localtime_r(&now.tv_sec, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+            local.tm_min,         local.tm_sec,     static_cast<int>(now.tv_nsec / 1000000)};
+  }
+
+  std::string ComputerName() override {
+    char buffer[256] = {};
+    if (::gethostname(buffer, sizeof buffer - 1) != 0) return {};
+    std::string name(buffer);
+    name = name.substr(0, name.find('.'));
+    if (name.size() > MaxComputerNameLength) name.resize(MaxComputerNameLength);
+    return UpperCase(name);
+  }
+
+private:
+  TOsError SetLock(TOsHandle handle, int64_t offset, int64_t length, short type, bool wait) {
+    // A zero length would mean "to the end of the file and beyond" to POSIX.
+    if (offset < 0 || length <= 0 || offset > INT64_MAX - length) return ErrorFromErrno(EINVAL);
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = offset;
+    lock.l_len = length;
+    const int command = wait ? F_OFD_SETLKW : F_OFD_SETLK;
+    if (RetryOnSignal([&] { return ::fcntl(handle, command, &lock); }) != 0)
+      return ErrorFromErrno(errno, true);
+    return {};
+  }
+
+  bool IsReadOnly(TOsHandle handle) {
+    std::lock_guard guard(FMutex);
+    return FReadOnly.count(handle) != 0;
+  }
+
+  std::mutex FMutex;
+  std::unordered_set<int> FReadOnly;  // handles opened for reading only
+};
+
+std::atomic<TOsServices*> GServices{nullptr};
+
+}  // namespace
+
+TOsServices& PosixOsServices() {
+  static TPosixOsServices services;
+  return services;
+}
+
+TOsServices& OsServices() {
+  TOsServices* services = GServices.load();
+  return services ? *services : PosixOsServices();
+}
+
+TOsServices* SetOsServices(TOsServices* services) {
+  TOsServices* previous = GServices.exchange(services);
+  return previous ? previous : &PosixOsServices();
+}
+
+TDateTime Now() {
+  const TOsLocalTime t = OsServices().LocalTime();
+  return EncodeDate(t.Year, t.Month, t.Day) + EncodeTime(t.Hour, t.Minute, t.Second, t.Milliseconds);
+}
