@@ -29,3 +29,8 @@ inline constexpr char STRING_INDEX_NOT_EXIST[] = "Index \"%s\" does not exist.";
 // placeholders: the number of fields asked for, the most the level can hold.
 inline constexpr char STRING_TOO_MANY_FIELDS[] =
     "Cannot create table: %d fields exceed the maximum of %d for this table level.";
+
+// ---- Memo files ----
+// Refusal to store memo text while the table's memo file is missing; placeholder: its name.
+inline constexpr char STRING_MEMO_FILE_MISSING[] =
+    "Cannot write memo: the memo file \"%s\" is missing.";
