@@ -1,0 +1,440 @@
+// TDbfFile: opening a table (recognition, header, descriptors, companions), the header
+// stamp, and the record life cycle: append, lock for edit, commit, deletion notice, the
+// _DBASELOCK stamp, autoincrement values and exclusive access over all companions.
+#include "engine/dbf_dbffile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/dbf_common.h"
+#include "engine/dbf_lang.h"
+#include "engine/dbf_str.h"
+#include "platform/os/collation.h"
+
+namespace {
+
+constexpr char kLockFieldName[] = "_DBASELOCK";
+constexpr char kNullFieldName[] = "_NULLFLAGS";
+// The first 8 bytes of _DBASELOCK are its counter and time stamp; the user name follows.
+constexpr int kLockStampSize = 8;
+constexpr int kLevel25NullableFlag = 0x02;
+constexpr int kFieldPropertiesHeader = 16;
+constexpr int kFieldPropertySize = 15;
+
+// Level from the version byte (and, for 0x?3, the language driver byte); 0 when unknown.
+int LevelFromVersion(uint8_t version, uint8_t languageId) {
+  switch (version & 7) {
+    case 2:
+    case 5: return kLevelFoxPro;
+    case 3: return languageId != 0 ? kLevelDbase4 : kLevelDbase3;
+    case 4: return kLevelDbase7;
+    default: break;
+  }
+  return version == 0x30 || version == 0x31 ? kLevelFoxPro : 0;
+}
+
+}  // namespace
+
+TDbfFile::TDbfFile() = default;
+
+TDbfFile::~TDbfFile() {
+  try {
+    CloseTable();
+  } catch (...) {
+  }
+}
+
+void TDbfFile::SetTableLevel(int level) {
+  FTableLevel = level == kLevelDbase3 || level == kLevelDbase7 || level == kLevelFoxPro
+                    ? level
+                    : kLevelDbase4;
+  FFieldDefs.SetTableLevel(FTableLevel);
+}
+
+void TDbfFile::SetRecordLength(int32_t bytes) {
+  TPagedFile::SetRecordLength(bytes);
+  FPrevBuffer.assign(static_cast<size_t>(std::max(bytes, 0)), 0);
+  FBlankRecord.clear();
+}
+
+// ---- Open and close ----
+
+void TDbfFile::OpenTable() {
+  if (Active()) return;
+  FForceClose = false;
+  OpenStorage();
+  if (IsCreateMode(Mode())) return;
+  try {
+    RecogniseTable();
+    if (FForceClose) return;
+    OpenMemoFile();
+    OpenProductionIndex();
+    if (HeaderModified()) StampHeader();
+    for (auto& index : FIndexFiles) index->OpenIndex();
+  } catch (...) {
+    CloseTable();
+    throw;
+  }
+}
+
+void TDbfFile::RecogniseTable() {
+  SetHeaderLength(kDbfHeaderBase);
+  LoadHeader();
+  int level = LevelFromVersion(Header()[0], Header()[kDbfHeaderLanguageId]);
+  if (level == 0) RaiseDbfError(STRING_INVALID_DBF_FILE);
+  SetTableLevel(level);
+  uint16_t headerLength = GetLE16(Header() + kDbfHeaderLength);
+  uint16_t recordLength = GetLE16(Header() + kDbfHeaderRecordLength);
+  if (headerLength == 0 || recordLength == 0) {
+    SetRecordLength(0);
+    SetHeaderLength(0);
+    FForceClose = true;
+    return;
+  }
+  // Anything shorter cannot hold the fixed part of the header it claims to have.
+  int32_t base = level == kLevelDbase7 ? kDbfHeaderBaseLevel7 : kDbfHeaderBase;
+  if (headerLength < base) RaiseDbfError(STRING_INVALID_DBF_FILE);
+  SetRecordLength(recordLength);
+  SetHeaderLength(headerLength);
+  ReadLanguage();
+  ReadDescriptors();
+  // Only a table whose descriptors read cleanly gets its count corrected: a file refused as
+  // invalid is never written to.
+  CheckRecordCount();
+  UpdateMemoBit();
+}
+
+void TDbfFile::ReadLanguage() {
+  if (FTableLevel == kLevelDbase7) {
+    std::string name(reinterpret_cast<const char*>(Header() + kDbfHeaderLanguageName),
+                     kDbfLanguageNameSize);
+    FFileCodePage = CodePageFromLanguageName(name);
+    FLanguageId = LanguageIdFromName(name);
+  } else {
+    FLanguageId = Header()[kDbfHeaderLanguageId];
+    FFileCodePage = LanguageIdCodePage(FLanguageId);
+  }
+  FUseCodePage = FFileCodePage != 0 ? FFileCodePage : TDbfGlobals::Instance().DefaultCodePage();
+}
+
+void TDbfFile::ReadDescriptors() {
+  FFieldDefs.Clear();
+  FFieldDefs.SetTableLevel(FTableLevel);
+  FLockField = nullptr;
+  FNullField = nullptr;
+  FLockUserLen = 0;
+  FAutoIncPresent = false;
+  FBlankRecord.clear();
+  const bool level7 = FTableLevel == kLevelDbase7;
+  const bool foxPro = FTableLevel == kLevelFoxPro;
+  const int32_t base = level7 ? kDbfHeaderBaseLevel7 : kDbfHeaderBase;
+  const int32_t descSize = level7 ? kDbfDescriptorSizeLevel7 : kDbfDescriptorSize;
+  const int32_t nameWidth = level7 ? 32 : 11;
+  const int32_t slots = std::max(HeaderSize() - base, 0) / descSize;
+  uint8_t desc[kDbfDescriptorSizeLevel7];
+  int32_t offset = 1;
+  int32_t nullPosition = 0;
+  int32_t i = 0;
+  bool terminated = false;
+  do {
+    ++i;
+    std::memset(desc, 0, sizeof desc);
+    (void)ReadBytes(base + static_cast<int64_t>(i - 1) * descSize, descSize, desc);
+    const char* rawName = reinterpret_cast<const char*>(desc);
+    std::string name = AnsiUpperCase(std::string_view(rawName, strnlen(rawName, nameWidth)));
+    uint8_t type = desc[level7 ? 32 : 11];
+    int32_t length = desc[level7 ? 33 : 16];
+    int32_t decimals = desc[level7 ? 34 : 17];
+    if (foxPro && (type == 'C' || type == 'c')) {
+      length += 256 * decimals;
+      decimals = 0;
+    }
+    bool isNullFlags = UpperCase(name) == kNullFieldName;
+    TDbfFieldDef& def = FFieldDefs.Add();
+    def.SetFieldName(name);
+    def.SetOffset(offset);
+    def.SetSize(length);
+    def.SetPrecision(decimals);
+    if (level7) def.SetAutoIncNext(static_cast<int32_t>(GetLE32(desc + kDbfDescriptorAutoIncLevel7)));
+    def.SetNativeFieldType(type);
+    if (foxPro && (desc[18] & kLevel25NullableFlag) && !isNullFlags) def.SetNullPosition(nullPosition++);
+    if (name.empty() || def.FieldType() == ftUnknown) RaiseDbfError(STRING_INVALID_DBF_FILE);
+    if (level7 && def.NativeFieldType() == '+') FAutoIncPresent = true;
+    // A lock field too short for its counter and time stamp is treated as an ordinary field.
+    if (name == kLockFieldName && length >= kLockStampSize) {
+      FLockField = &def;
+      FLockUserLen = std::min<int>(length - kLockStampSize,
+                                   static_cast<int>(TDbfGlobals::Instance().UserName().size()));
+    } else if (isNullFlags) {
+      FNullField = &def;
+    }
+    offset += length;
+    if (i >= slots) break;
+    uint8_t next = 0;
+    (void)ReadBytes(base + static_cast<int64_t>(i) * descSize, 1, &next);
+    terminated = next == kDbfTerminator;
+  } while (!terminated);
+  if (level7) ReadFieldProperties(base + i * descSize + (terminated ? 1 : 0));
+}
+
+// The level-7 field properties block; every offset in it is checked against the header.
+void TDbfFile::ReadFieldProperties(int32_t blockStart) {
+  const int32_t blockSize = HeaderSize() - blockStart;
+  if (blockSize < kFieldPropertiesHeader) return;
+  const uint8_t* block = Header() + blockStart;
+  const int count = GetLE16(block);
+  const int arrayStart = GetLE16(block + 2);
+  for (int k = 0; k < count; ++k) {
+    int32_t at = arrayStart + k * kFieldPropertySize;
+    if (at + kFieldPropertySize > blockSize) break;
+    const uint8_t* prop = block + at;
+    int fieldNo = GetLE16(prop + 2);
+    if (fieldNo == 0 || fieldNo > FFieldDefs.Count()) continue;
+    TDbfFieldDef& def = FFieldDefs.Items(fieldNo - 1);
+    uint8_t kind = prop[4];
+    if (kind == 1) {
+      def.SetRequired(true);
+      continue;
+    }
+    if (kind < 2 || kind > 4) continue;
+    int32_t valueAt = GetLE16(prop + 11);
+    int32_t valueLength = std::min<int32_t>(GetLE16(prop + 13), def.Size());
+    if (valueAt + valueLength > blockSize) continue;
+    if (def.DefaultBuf() == nullptr) def.AllocBuffers();
+    uint8_t* dest = kind == 2 ? def.MinBuf() : kind == 3 ? def.MaxBuf() : def.DefaultBuf();
+    std::memcpy(dest, block + valueAt, static_cast<size_t>(valueLength));
+    if (kind == 2) def.SetHasMin(true);
+    if (kind == 3) def.SetHasMax(true);
+    if (kind == 4) def.SetHasDefault(true);
+  }
+}
+
+void TDbfFile::CheckRecordCount() {
+  int32_t derived = CountRecords();
+  if (HeaderRecordCount() != derived) SetHeaderRecordCount(derived);
+}
+
+void TDbfFile::UpdateMemoBit() {
+  if (FTableLevel == kLevelFoxPro) return;
+  if (FFieldDefs.HasMemoFields())
+    Header()[0] |= kDbfMemoBit;
+  else
+    Header()[0] &= static_cast<uint8_t>(~kDbfMemoBit);
+  MarkHeaderModified();
+}
+
+void TDbfFile::OpenMemoFile() {
+  if (FFieldDefs.HasMemoFields() && FMemoFileFactory) FMemoFile = FMemoFileFactory(*this);
+}
+
+void TDbfFile::OpenProductionIndex() {
+  if (FTableLevel == kLevelFoxPro || Header()[kDbfHeaderMdxFlag] == 0) return;
+  std::string mdxName = ChangeFileExtension(FileName(), ".mdx");
+  if (IsMemoryMode(Mode())) return;
+  if (OsServices().FileExists(mdxName)) {
+    if (!FIndexFileFactory) return;
+    std::unique_ptr<TTableIndexFile> mdx = FIndexFileFactory(*this, mdxName);
+    mdx->SetMode(Mode());
+    mdx->SetAutoCreate(false);
+    mdx->OpenIndex();
+    if (mdx->ForceClose()) return;
+    FMdxFile = mdx.get();
+    for (const std::string& name : mdx->IndexNames()) FIndexNames.emplace_back(name, FMdxFile);
+    FIndexFiles.push_back(std::move(mdx));
+    return;
+  }
+  bool deleteLink = true;
+  if (FOnIndexMissing) FOnIndexMissing(deleteLink);
+  if (deleteLink) {
+    Header()[kDbfHeaderMdxFlag] = 0;
+    MarkHeaderModified();
+  } else {
+    FForceClose = true;
+  }
+}
+
+void TDbfFile::CloseTable() {
+  if (!Active()) return;
+  for (auto& index : FIndexFiles) index->CloseIndex();
+  FMemoFile.reset();
+  CloseStorage();
+  if (FMdxFile) {
+    std::erase_if(FIndexNames, [&](const auto& entry) { return entry.second == FMdxFile; });
+    std::erase_if(FIndexFiles, [&](const auto& index) { return index.get() == FMdxFile; });
+    FMdxFile = nullptr;
+  }
+  FPrevBuffer.assign(FPrevBuffer.size(), 0);
+  FBlankRecord.clear();
+  FLanguageId = 0;
+}
+
+// ---- Header ----
+
+int32_t TDbfFile::HeaderRecordCount() const {
+  return HeaderSize() >= kDbfHeaderBase
+             ? static_cast<int32_t>(GetLE32(Header() + kDbfHeaderRecordCount))
+             : 0;
+}
+
+void TDbfFile::SetHeaderRecordCount(int32_t count) {
+  if (HeaderSize() < kDbfHeaderBase) return;
+  PutLE32(Header() + kDbfHeaderRecordCount, static_cast<uint32_t>(count));
+  MarkHeaderModified();
+}
+
+void TDbfFile::StampHeader() {
+  if (HeaderSize() == 0) return;
+  TOsLocalTime now = OsServices().LocalTime();
+  if (HeaderSize() >= 4) {
+    Header()[1] = static_cast<uint8_t>(now.Year - 1900);
+    Header()[2] = static_cast<uint8_t>(now.Month);
+    Header()[3] = static_cast<uint8_t>(now.Day);
+  }
+  MarkHeaderModified();
+  const uint8_t eof = kDbfEndOfFile;
+  WriteBytes(RecordOffset(CountRecords() + 1), 1, &eof);
+}
+
+// ---- Records ----
+
+void TDbfFile::StampLockField(uint8_t* record) const {
+  if (!FLockField) return;
+  uint8_t* field = record + FLockField->Offset();
+  int32_t span = FieldSpan(*FLockField);
+  if (span < kLockStampSize) return;
+  TOsLocalTime now = OsServices().LocalTime();
+  PutLE16(field, static_cast<uint16_t>(GetLE16(field) + 1));
+  field[2] = static_cast<uint8_t>(now.Hour);
+  field[3] = static_cast<uint8_t>(now.Minute);
+  field[4] = static_cast<uint8_t>(now.Second);
+  field[5] = static_cast<uint8_t>(now.Year - 1900);
+  field[6] = static_cast<uint8_t>(now.Month);
+  field[7] = static_cast<uint8_t>(now.Day);
+  std::memset(field + kLockStampSize, ' ', static_cast<size_t>(span - kLockStampSize));
+  const std::string& user = TDbfGlobals::Instance().UserName();
+  size_t userBytes = std::min<size_t>({static_cast<size_t>(FLockUserLen), user.size(),
+                                       static_cast<size_t>(span - kLockStampSize)});
+  std::memcpy(field + kLockStampSize, user.data(), userBytes);
+}
+
+void TDbfFile::TakeAutoIncValues(uint8_t* record) {
+  if (FTableLevel != kLevelDbase7 || !FAutoIncPresent) return;
+  if (Shared()) (void)LockSlot(0, true);
+  for (int i = 0; i < FFieldDefs.Count(); ++i) {
+    TDbfFieldDef& def = FFieldDefs.Items(i);
+    if (def.NativeFieldType() != '+') continue;
+    const int64_t at = kDbfHeaderBaseLevel7 + static_cast<int64_t>(i) * kDbfDescriptorSizeLevel7 +
+                       kDbfDescriptorAutoIncLevel7;
+    int32_t next = def.AutoIncNext();
+    if (Shared()) {
+      uint8_t stored[4] = {};
+      if (ReadBytes(at, 4, stored) == 4) next = static_cast<int32_t>(GetLE32(stored));
+    }
+    EncodeField(i, ftInteger, &next, record, false);
+    def.SetAutoIncNext(next + 1);
+    if (at + 4 <= HeaderSize()) PutLE32(Header() + at, static_cast<uint32_t>(next + 1));
+  }
+  StampHeader();
+  if (Shared()) UnlockSlot(0);
+}
+
+void TDbfFile::AddToRecordCount(int32_t delta) {
+  (void)LockSlot(0, true);
+  LoadHeader();
+  SetHeaderRecordCount(HeaderRecordCount() + delta);
+  StampHeader();
+  UnlockSlot(0);
+}
+
+void TDbfFile::RemoveKeys(size_t count, int32_t recNo, const uint8_t* record) {
+  for (size_t k = 0; k < count && k < FIndexFiles.size(); ++k) FIndexFiles[k]->Delete(recNo, record);
+}
+
+void TDbfFile::RaiseWriteError(const char* message) {
+  ResetWriteError();
+  RaiseDbfWriteError(message);
+}
+
+int32_t TDbfFile::AppendRecord(uint8_t* record) {
+  int32_t n = CountRecords() + 1;
+  while (!LockSlot(n, false)) ++n;
+  TakeAutoIncValues(record);
+  for (size_t k = 0; k < FIndexFiles.size(); ++k) {
+    TTableIndexFile& index = *FIndexFiles[k];
+    bool accepted = index.Insert(n, record);
+    if (accepted && !index.WriteError()) continue;
+    UnlockSlot(n);
+    RemoveKeys(k, n, record);
+    ResetWriteError();
+    if (!accepted) RaiseDbfError(index.TakeKeyViolation());
+    index.ResetWriteError();
+    RaiseWriteError(STRING_WRITE_INDEX_ERROR);
+  }
+  AddToRecordCount(1);
+  if (WriteError()) {
+    // The count stays as the file has it: nothing of this record reached the disk.
+    SetHeaderRecordCount(HeaderRecordCount() - 1);
+    UnlockSlot(n);
+    RemoveKeys(FIndexFiles.size(), n, record);
+    RaiseWriteError(STRING_WRITE_ERROR);
+  }
+  StampLockField(record);
+  WriteRecordAt(n, record);
+  UnlockSlot(n);
+  if (WriteError()) {
+    ResetWriteError();
+    AddToRecordCount(-1);
+    RemoveKeys(FIndexFiles.size(), n, record);
+    RaiseWriteError(STRING_WRITE_ERROR);
+  }
+  return n;
+}
+
+void TDbfFile::LockForEdit(int32_t recNo, uint8_t* buffer) {
+  if (!LockSlot(recNo, false)) RaiseDbfError(STRING_RECORD_LOCKED);
+  (void)ReadRecordAt(recNo, buffer);
+  std::memcpy(FPrevBuffer.data(), buffer, FPrevBuffer.size());
+  if (FLockField) {
+    StampLockField(buffer);
+    WriteRecordAt(recNo, buffer);
+  }
+}
+
+void TDbfFile::CommitEdit(int32_t recNo, uint8_t* buffer) {
+  const uint8_t* prev = FPrevBuffer.data();
+  auto restoreKeys = [&](size_t count) {
+    for (size_t k = count; k-- > 0;) (void)FIndexFiles[k]->Update(recNo, buffer, prev);
+  };
+  for (size_t k = 0; k < FIndexFiles.size(); ++k) {
+    if (FIndexFiles[k]->Update(recNo, prev, buffer)) continue;
+    std::string message = FIndexFiles[k]->TakeKeyViolation();
+    restoreKeys(k);
+    RaiseDbfError(message);
+  }
+  WriteRecordAt(recNo, buffer);
+  UnlockSlot(recNo);
+  if (WriteError()) {
+    // The record on disk is still the previous one: its keys go back as they were.
+    restoreKeys(FIndexFiles.size());
+    RaiseWriteError(STRING_WRITE_ERROR);
+  }
+}
+
+void TDbfFile::NotifyDeletion(int32_t recNo, const uint8_t* buffer) {
+  for (auto& index : FIndexFiles) index->RecordDeleted(recNo, buffer);
+}
+
+// ---- Exclusive access ----
+
+void TDbfFile::BeginExclusive() {
+  TPagedFile::BeginExclusive();
+  if (Mode() < amMemoryCreate || Mode() > amExclusiveOpen) return;
+  for (auto& index : FIndexFiles) index->BeginExclusive();
+  if (FMemoFile) FMemoFile->BeginExclusive();
+}
+
+void TDbfFile::LeaveExclusive() {
+  for (auto& index : FIndexFiles) index->LeaveExclusive();
+  if (FMemoFile) FMemoFile->LeaveExclusive();
+  TPagedFile::LeaveExclusive();
+}

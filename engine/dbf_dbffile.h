@@ -1,0 +1,226 @@
+// TDbfFile: one dBase-family table file (levels 3, 4, 7, 25) over TPagedFile. Owns the header
+// and its field definitions, decodes and encodes field values in record buffers, appends,
+// locks and writes records, and keeps its companions (memo file, index files) in step.
+//
+// The memo file and index files are made by their own units through factories installed on
+// the object (SetMemoFileFactory, SetIndexFileFactory); without a factory a table opens with no
+// such companion. One object is used from one thread; other processes share the file through
+// the byte-range locks of TPagedFile (header = slot 0, record n = slot n).
+//
+// Header, levels 3, 4, 25 (32 bytes) and 7 (68 bytes), little-endian:
+//   OFFSET | SIZE | MEANING
+//        0 |    1 | version byte (level recognition, memo bit 0x80)
+//        1 |    3 | last update: year - 1900, month, day
+//        4 |    4 | record count
+//        8 |    2 | header length (everything before record 1)
+//       10 |    2 | record length (deletion flag included)
+//       28 |    1 | production index (.mdx) present
+//       29 |    1 | language driver id (levels 3, 4, 25)
+//       32 |   32 | level 7: language driver name
+// Descriptors follow (32 bytes; 48 at level 7), closed by 0x0D; records at the header length;
+// one 0x1A after the last record.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/dbf_common.h"
+#include "engine/dbf_fields.h"
+#include "engine/dbf_pgfile.h"
+
+class TDbfFile;
+class TMemoFile;  // engine/dbf_memo.h
+
+enum TDateTimeHandling { dtDateTime, dtBDETimeStamp };
+enum TLocaleError { leNone, leUnknown, leTableIndexMismatch, leNotAvailable };
+enum TLocaleSolution { lsNotOpen, lsNoEdit, lsBinary };
+using TDbfLocaleErrorEvent = std::function<void(TLocaleError error, TLocaleSolution& solution)>;
+using TDbfIndexMissingEvent = std::function<void(bool& deleteLink)>;
+
+// Header layout constants shared with table creation.
+inline constexpr int32_t kDbfHeaderBase = 32;
+inline constexpr int32_t kDbfHeaderBaseLevel7 = 68;
+inline constexpr int32_t kDbfDescriptorSize = 32;
+inline constexpr int32_t kDbfDescriptorSizeLevel7 = 48;
+inline constexpr int32_t kDbfHeaderRecordCount = 4;
+inline constexpr int32_t kDbfHeaderLength = 8;
+inline constexpr int32_t kDbfHeaderRecordLength = 10;
+inline constexpr int32_t kDbfHeaderMdxFlag = 28;
+inline constexpr int32_t kDbfHeaderLanguageId = 29;
+inline constexpr int32_t kDbfHeaderLanguageName = 32;
+inline constexpr int32_t kDbfLanguageNameSize = 32;
+inline constexpr int32_t kDbfDescriptorAutoIncLevel7 = 42;
+inline constexpr uint8_t kDbfTerminator = 0x0D;
+inline constexpr uint8_t kDbfEndOfFile = 0x1A;
+inline constexpr uint8_t kDbfMemoBit = 0x80;
+inline constexpr uint8_t kDbfDeletedFlag = '*';
+
+// The table file's view of one open index file; the index unit's TIndexFile derives from it.
+class TTableIndexFile : public TPagedFile {
+ public:
+  // Opens the file in the mode set on it; ForceClose() then tells whether it is unusable.
+  virtual void OpenIndex() = 0;
+  virtual void CloseIndex() = 0;  // flushes first
+  virtual bool ForceClose() const = 0;
+  // The names it answers to: its tag names (MDX) or its file name (NDX).
+  virtual std::vector<std::string> IndexNames() const = 0;
+  // Record changes. Insert and Update answer false when a key is refused; the message is then
+  // pending in TakeKeyViolation(). Delete removes the keys of a record that was inserted.
+  [[nodiscard]] virtual bool Insert(int32_t recNo, const uint8_t* record) = 0;
+  [[nodiscard]] virtual bool Update(int32_t recNo, const uint8_t* oldRecord,
+                                    const uint8_t* newRecord) = 0;
+  virtual void Delete(int32_t recNo, const uint8_t* record) = 0;
+  virtual void RecordDeleted(int32_t recNo, const uint8_t* record) = 0;
+  // The pending key-violation message, cleared by taking it.
+  virtual std::string TakeKeyViolation() = 0;
+};
+
+// Make (and open) the memo file of a table with memo fields, whose mode and level it takes
+// from the table; the memo unit provides it.
+using TMemoFileFactory = std::function<std::unique_ptr<TPagedFile>(TDbfFile& table)>;
+// Make (not open) an index file object for a file name, with the table's code page and
+// locale-error handler; the index unit provides it.
+using TIndexFileFactory =
+    std::function<std::unique_ptr<TTableIndexFile>(TDbfFile& table, const std::string& fileName)>;
+
+class TDbfFile : public TPagedFile {
+ public:
+  TDbfFile();
+  ~TDbfFile() override;
+
+  // ---- Configuration (before OpenTable; table creation sets level and language) ----
+  int TableLevel() const { return FTableLevel; }
+  // 3, 7 and 25 are kept; anything else means level 4.
+  void SetTableLevel(int level);
+  uint8_t LanguageId() const { return FLanguageId; }
+  void SetLanguageId(uint8_t id) { FLanguageId = id; }
+  TDateTimeHandling DateTimeHandling() const { return FDateTimeHandling; }
+  void SetDateTimeHandling(TDateTimeHandling handling) { FDateTimeHandling = handling; }
+  // New tables store date-time fields as text (the dataset decides at creation).
+  bool CopyDateTimeAsString() const { return FCopyDateTimeAsString; }
+  void SetCopyDateTimeAsString(bool value) { FCopyDateTimeAsString = value; }
+  const TDbfLocaleErrorEvent& OnLocaleError() const { return FOnLocaleError; }
+  void SetOnLocaleError(TDbfLocaleErrorEvent handler) { FOnLocaleError = std::move(handler); }
+  void SetOnIndexMissing(TDbfIndexMissingEvent handler) { FOnIndexMissing = std::move(handler); }
+  void SetMemoFileFactory(TMemoFileFactory factory) { FMemoFileFactory = std::move(factory); }
+  void SetIndexFileFactory(TIndexFileFactory factory) { FIndexFileFactory = std::move(factory); }
+
+  // ---- Open and close ----
+  // Opens the file; outside the create modes reads and checks header and descriptors (EDbfError
+  // "Invalid DBF file." for what cannot be a table), opens the companions and stamps a changed
+  // header. Does nothing while open. A table that cannot be used sets ForceClose() instead.
+  void OpenTable();
+  void CloseTable();
+  bool ForceClose() const { return FForceClose; }
+
+  // ---- Header and field definitions ----
+  void ReadDescriptors();
+  // Today's date into the header, header marked modified, 0x1A after the last record.
+  void StampHeader();
+  TDbfFieldDefs& FieldDefs() { return FFieldDefs; }
+  const TDbfFieldDefs& FieldDefs() const { return FFieldDefs; }
+  const TDbfFieldDef* LockField() const { return FLockField; }
+  const TDbfFieldDef* NullField() const { return FNullField; }
+  int LockUserLen() const { return FLockUserLen; }
+  bool HasAutoIncField() const { return FAutoIncPresent; }
+  // The code page the table declares (0 = none) and the one its text is read in.
+  int FileCodePage() const { return FFileCodePage; }
+  void SetFileCodePage(int codePage) { FFileCodePage = codePage; }
+  int UseCodePage() const { return FUseCodePage; }
+  void SetUseCodePage(int codePage) { FUseCodePage = codePage; }
+  // Records the header's record count (offset 4) and marks the header modified.
+  void SetHeaderRecordCount(int32_t count);
+  int32_t HeaderRecordCount() const;
+
+  // ---- Field values (field index is 0-based into FieldDefs()) ----
+  // True when the field holds a value; with a destination also delivers it in the form of
+  // `type` (see platform/db/fields.h for the value buffers). `record` may be null (false).
+  bool DecodeField(int field, TFieldType type, const uint8_t* record, void* dest,
+                   bool nativeFormat) const;
+  // Writes the value in `src` (null: no value) into the record buffer.
+  void EncodeField(int field, TFieldType type, const void* src, uint8_t* record,
+                   bool nativeFormat) const;
+  // Copies the blank record (RecordSize() bytes) into `buffer`.
+  void BlankRecord(uint8_t* buffer);
+
+  // ---- Records (buffers are RecordSize() bytes) ----
+  // Adds the record at the end; returns its record number. EDbfWriteError / EDbfError (key
+  // violation) leave count, file and indexes as they were.
+  int32_t AppendRecord(uint8_t* record);
+  // Locks the record (one attempt: EDbfError "Record locked."), reads it into `buffer` and keeps
+  // it as the previous record.
+  void LockForEdit(int32_t recNo, uint8_t* buffer);
+  // Updates the indexes, writes the record and unlocks it. A refused key leaves it locked and
+  // unwritten; a failed write raises EDbfWriteError after unlocking.
+  void CommitEdit(int32_t recNo, uint8_t* buffer);
+  void NotifyDeletion(int32_t recNo, const uint8_t* buffer);
+  const uint8_t* PrevBuffer() const { return FPrevBuffer.data(); }
+
+  // ---- Exclusive access over the table and its companions ----
+  void BeginExclusive() override;
+  void LeaveExclusive() override;
+  void SetRecordLength(int32_t bytes) override;
+
+  // ---- Companions ----
+  // The memo file (a TMemoFile), nullptr when the table has none. Callers that include
+  // engine/dbf_memo.h get it typed.
+  template <class T = TMemoFile>
+  T* MemoFile() const {
+    return static_cast<T*>(FMemoFile.get());
+  }
+  void SetMemoFile(std::unique_ptr<TPagedFile> memoFile) { FMemoFile = std::move(memoFile); }
+  const TMemoFileFactory& MemoFileFactory() const { return FMemoFileFactory; }
+  const TIndexFileFactory& IndexFileFactory() const { return FIndexFileFactory; }
+  // Every index file the table owns, in opening order, and the names they answer to.
+  std::vector<std::unique_ptr<TTableIndexFile>>& IndexFiles() { return FIndexFiles; }
+  std::vector<std::pair<std::string, TTableIndexFile*>>& IndexNames() { return FIndexNames; }
+  TTableIndexFile* MdxFile() const { return FMdxFile; }
+  void SetMdxFile(TTableIndexFile* mdx) { FMdxFile = mdx; }
+
+ private:
+  void RecogniseTable();
+  void ReadLanguage();
+  void ReadFieldProperties(int32_t blockStart);
+  void CheckRecordCount();
+  void UpdateMemoBit();
+  void OpenMemoFile();
+  void OpenProductionIndex();
+  void TakeAutoIncValues(uint8_t* record);
+  void StampLockField(uint8_t* record) const;
+  void AddToRecordCount(int32_t delta);
+  // Removes the keys of `record` from the first `count` index files.
+  void RemoveKeys(size_t count, int32_t recNo, const uint8_t* record);
+  [[noreturn]] void RaiseWriteError(const char* message);
+  // The bytes of a field that lie inside the record (a header may claim a shorter record).
+  int32_t FieldSpan(const TDbfFieldDef& def) const;
+  bool NullBitSet(const uint8_t* record, const TDbfFieldDef& def) const;
+  void SetNullBit(uint8_t* record, const TDbfFieldDef& def, bool isNull) const;
+  void BuildBlankRecord();
+
+  int FTableLevel = kLevelDbase4;
+  uint8_t FLanguageId = 0;
+  int FFileCodePage = 0;
+  int FUseCodePage = 0;
+  TDateTimeHandling FDateTimeHandling = dtBDETimeStamp;
+  bool FCopyDateTimeAsString = false;
+  bool FForceClose = false;
+  bool FAutoIncPresent = false;
+  int FLockUserLen = 0;
+  TDbfFieldDefs FFieldDefs;
+  const TDbfFieldDef* FLockField = nullptr;
+  const TDbfFieldDef* FNullField = nullptr;
+  std::vector<uint8_t> FPrevBuffer;
+  std::vector<uint8_t> FBlankRecord;  // built on first use
+  std::unique_ptr<TPagedFile> FMemoFile;
+  std::vector<std::unique_ptr<TTableIndexFile>> FIndexFiles;
+  std::vector<std::pair<std::string, TTableIndexFile*>> FIndexNames;
+  TTableIndexFile* FMdxFile = nullptr;
+  TMemoFileFactory FMemoFileFactory;
+  TIndexFileFactory FIndexFileFactory;
+  TDbfLocaleErrorEvent FOnLocaleError;
+  TDbfIndexMissingEvent FOnIndexMissing;
+};

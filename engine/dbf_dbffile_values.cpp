@@ -1,0 +1,509 @@
+// TDbfFile field values: decoding and encoding every native type at every level inside a
+// record buffer, null flags, the blank record. Never touches the file.
+//
+// Binary layouts (offsets inside the field):
+//   I, +  level 25: int32 LE | other levels: int32 BE with the top bit inverted, 0 = no value
+//   O     double BE, negatives complemented, others with the sign bit set (sorts bytewise)
+//   @     double BE: time-stamp milliseconds (dtBDETimeStamp) or the date-time number
+//   T     0..3 Julian day LE, 4..7 milliseconds since midnight LE
+//   Y     int64 LE, amount x 10000          B (level 25)  double LE
+//   M     size 4: int32 LE block number
+// Every other field is text, space padded.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "engine/dbf_common.h"
+#include "engine/dbf_dbffile.h"
+#include "platform/rtl/dateutils.h"
+#include "platform/rtl/sysutils.h"
+
+namespace {
+
+constexpr int32_t kJulianDayDelta = 1721425;
+constexpr uint64_t kSignBit = 0x8000000000000000ULL;
+
+bool AllZero(const uint8_t* p, int n) {
+  return std::all_of(p, p + n, [](uint8_t b) { return b == 0; });
+}
+
+bool AllSpace(const uint8_t* p, int n) {
+  return std::all_of(p, p + n, [](uint8_t b) { return b == ' '; });
+}
+
+// ---- Value buffers by requested type ----
+
+void StoreInteger(TFieldType type, void* dest, int64_t value) {
+  switch (type) {
+    case ftSmallint: { int16_t v = static_cast<int16_t>(value); std::memcpy(dest, &v, sizeof v); break; }
+    case ftWord: { uint16_t v = static_cast<uint16_t>(value); std::memcpy(dest, &v, sizeof v); break; }
+    case ftLargeint:
+    case ftBCD: std::memcpy(dest, &value, sizeof value); break;
+    case ftFloat:
+    case ftCurrency: { double v = static_cast<double>(value); std::memcpy(dest, &v, sizeof v); break; }
+    default: { int32_t v = static_cast<int32_t>(value); std::memcpy(dest, &v, sizeof v); break; }
+  }
+}
+
+int64_t LoadInteger(TFieldType type, const void* src) {
+  switch (type) {
+    case ftSmallint: { int16_t v; std::memcpy(&v, src, sizeof v); return v; }
+    case ftWord: { uint16_t v; std::memcpy(&v, src, sizeof v); return v; }
+    case ftLargeint:
+    case ftBCD: { int64_t v; std::memcpy(&v, src, sizeof v); return v; }
+    case ftFloat:
+    case ftCurrency: { double v; std::memcpy(&v, src, sizeof v); return static_cast<int64_t>(v); }
+    default: { int32_t v; std::memcpy(&v, src, sizeof v); return v; }
+  }
+}
+
+double LoadFloat(TFieldType type, const void* src) {
+  if (type == ftFloat || type == ftCurrency) {
+    double v;
+    std::memcpy(&v, src, sizeof v);
+    return v;
+  }
+  if (type == ftBCD) return static_cast<double>(LoadInteger(type, src)) / 10000.0;
+  return static_cast<double>(LoadInteger(type, src));
+}
+
+void StoreFloat(void* dest, double value) { std::memcpy(dest, &value, sizeof value); }
+
+// Date values: a day number for native ftDate requests, a date-time number otherwise.
+void StoreDate(TFieldType type, bool nativeFormat, void* dest, TDateTime value) {
+  if (nativeFormat && type == ftDate) {
+    int32_t day = DateTimeToTimeStamp(value).Date;
+    std::memcpy(dest, &day, sizeof day);
+  } else {
+    StoreFloat(dest, value);
+  }
+}
+
+TDateTime LoadDate(TFieldType type, bool nativeFormat, const void* src) {
+  if (nativeFormat && type == ftDate) {
+    int32_t day;
+    std::memcpy(&day, src, sizeof day);
+    return TimeStampToDateTime({0, day});
+  }
+  double v;
+  std::memcpy(&v, src, sizeof v);
+  return v;
+}
+
+// ---- Text parsing ----
+
+// A decimal integer with an optional sign and nothing else; false otherwise.
+bool ParseInteger(std::string_view text, int64_t& value) {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  if (text.empty() || text[0] == '+') return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+// Plain or exponent notation with '.', or with the process's decimal separator.
+bool ParseFloat(std::string_view text, double& value) {
+  auto parse = [&value](std::string_view t) {
+    if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+    if (t.empty() || !(std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '.' || t[0] == '-'))
+      return false;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    return ec == std::errc() && end == t.data() + t.size();
+  };
+  if (parse(text)) return true;
+  char separator = DecimalSeparator();
+  if (separator == '.' || text.find(separator) == std::string_view::npos) return false;
+  std::string dotted(text);
+  std::replace(dotted.begin(), dotted.end(), separator, '.');
+  return parse(dotted);
+}
+
+// Characters first..last (1-based) as an integer, 1 when they do not parse.
+int DatePart(std::string_view text, size_t first, size_t last) {
+  if (text.size() < first) return 1;
+  int32_t value = 1;
+  return TryStrToInt(text.substr(first - 1, last - first + 1), value) ? value : 1;
+}
+
+TDateTime ParseDateText(std::string_view text, bool withTime) {
+  TDateTime date = 0;
+  if (!TryEncodeDate(DatePart(text, 1, 4), DatePart(text, 5, 6), DatePart(text, 7, 8), date))
+    return 0;
+  if (!withTime) return date;
+  TDateTime time = 0;
+  if (!TryEncodeTime(DatePart(text, 9, 10), DatePart(text, 11, 12), DatePart(text, 13, 14), 0, time))
+    return 0;
+  return date + time;
+}
+
+// ---- Text formatting ----
+
+// Right-aligned digits; the most significant ones give way when the field is too narrow, and
+// a negative number keeps its sign in front of what remains.
+void PutIntegerText(uint8_t* field, int size, int64_t value, char pad) {
+  if (size <= 0) return;
+  bool negative = value < 0;
+  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  int pos = size;
+  do {
+    field[--pos] = static_cast<uint8_t>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0 && pos > 0);
+  std::memset(field, pad, static_cast<size_t>(pos));
+  if (negative) field[pos > 0 ? pos - 1 : 0] = '-';
+}
+
+// Fixed notation with `decimals` decimals after rounding to at most `size` significant digits;
+// exponent notation when the integer part alone is wider than the field.
+std::string FloatText(double value, int size, int decimals) {
+  char buf[400];
+  if (!std::isfinite(value)) return {};
+  char* end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
+                            std::max(size - 1, 0)).ptr;
+  double rounded = 0;
+  std::from_chars(buf, end, rounded);
+  double magnitude = std::fabs(rounded);
+  int intDigits = magnitude < 1 ? 1 : static_cast<int>(std::floor(std::log10(magnitude))) + 1;
+  if (intDigits > size) {
+    std::string text(buf, end);
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return c == 'e' ? 'E' : c; });
+    return text;
+  }
+  end = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, decimals).ptr;
+  return std::string(buf, end);
+}
+
+void PutRightAligned(uint8_t* field, int size, std::string_view text) {
+  if (static_cast<int>(text.size()) >= size) {
+    std::memcpy(field, text.data(), static_cast<size_t>(size));
+    return;
+  }
+  size_t pad = static_cast<size_t>(size) - text.size();
+  std::memset(field, ' ', pad);
+  std::memcpy(field + pad, text.data(), text.size());
+}
+
+// Digits of `value` zero-padded to `width`.
+void PutDigits(uint8_t* p, int value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    p[i] = static_cast<uint8_t>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+}  // namespace
+
+int32_t TDbfFile::FieldSpan(const TDbfFieldDef& def) const {
+  return std::clamp(RecordSize() - def.Offset(), 0, std::max(def.Size(), 0));
+}
+
+bool TDbfFile::NullBitSet(const uint8_t* record, const TDbfFieldDef& def) const {
+  int32_t byte = def.NullPosition() / 8;
+  if (byte >= FieldSpan(*FNullField)) return false;
+  return (record[FNullField->Offset() + byte] >> (def.NullPosition() % 8)) & 1;
+}
+
+void TDbfFile::SetNullBit(uint8_t* record, const TDbfFieldDef& def, bool isNull) const {
+  int32_t byte = def.NullPosition() / 8;
+  if (byte >= FieldSpan(*FNullField)) return;
+  uint8_t& flags = record[FNullField->Offset() + byte];
+  uint8_t mask = static_cast<uint8_t>(1 << (def.NullPosition() % 8));
+  flags = isNull ? (flags | mask) : (flags & ~mask);
+}
+
+bool TDbfFile::DecodeField(int field, TFieldType type, const uint8_t* record, void* dest,
+                           bool nativeFormat) const {
+  if (!record) return false;
+  const TDbfFieldDef& def = FFieldDefs.Items(field);
+  if (!dest && FNullField && def.NullPosition() >= 0) return !NullBitSet(record, def);
+  const uint8_t* src = record + def.Offset();
+  const int size = FieldSpan(def);
+  const bool foxPro = FTableLevel == kLevelFoxPro;
+
+  switch (def.NativeFieldType()) {
+    case '+':
+    case 'I': {
+      if (size < 4) return false;
+      if (foxPro) {
+        if (dest) StoreInteger(type, dest, static_cast<int32_t>(GetLE32(src)));
+        return true;
+      }
+      if (AllZero(src, 4)) return false;
+      if (dest) StoreInteger(type, dest, static_cast<int32_t>(GetBE32(src) ^ 0x80000000u));
+      return true;
+    }
+    case '@': {
+      if (size < 8 || AllZero(src, 4) || AllZero(src + 4, 4)) return false;
+      double stored = GetBEDouble(src);
+      if (dest) {
+        TDateTime value = FDateTimeHandling == dtBDETimeStamp
+                              ? TimeStampToDateTime(MSecsToTimeStamp(stored))
+                              : stored;
+        StoreDate(type, nativeFormat, dest, value);
+      }
+      return true;
+    }
+    case 'O': {
+      if (size < 8 || AllZero(src, 8)) return false;
+      uint64_t bits = GetBE64(src);
+      bits = (bits & kSignBit) == 0 ? ~bits : (bits & ~kSignBit);
+      if (dest) StoreFloat(dest, std::bit_cast<double>(bits));
+      return true;
+    }
+    case 'T': {
+      // Blank date-times are zero bytes; some writers leave spaces, which mean the same.
+      if (size < 8 || AllZero(src, 8) || AllSpace(src, 8)) return false;
+      TTimeStamp stamp{static_cast<int32_t>(GetLE32(src + 4)),
+                       static_cast<int32_t>(GetLE32(src)) - kJulianDayDelta};
+      if (dest) {
+        if (nativeFormat && type == ftDate)
+          std::memcpy(dest, &stamp.Date, sizeof stamp.Date);
+        else
+          StoreFloat(dest, TimeStampToDateTime(stamp));
+      }
+      return true;
+    }
+    case 'Y': {
+      if (size < 8) return false;
+      int64_t amount = static_cast<int64_t>(GetLE64(src));
+      if (dest) {
+        if (type == ftCurrency)
+          StoreFloat(dest, static_cast<double>(amount) / 10000.0);
+        else
+          std::memcpy(dest, &amount, sizeof amount);
+      }
+      return true;
+    }
+    case 'B':
+      if (!foxPro) break;
+      if (size < 8 || AllSpace(src, 8)) return false;
+      if (dest) StoreFloat(dest, GetLEDouble(src));
+      return true;
+    case 'M':
+      if (def.Size() != 4) break;
+      if (size < 4) return false;
+      {
+        int32_t block = static_cast<int32_t>(GetLE32(src));
+        if (dest) StoreInteger(ftInteger, dest, block);
+        return block != 0;
+      }
+    default: break;
+  }
+
+  // Text fields.
+  std::string_view text(reinterpret_cast<const char*>(src), static_cast<size_t>(size));
+  size_t last = text.find_last_not_of(' ');
+  text = last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+  if (type != ftString) {
+    size_t first = text.find_first_not_of(' ');
+    text = first == std::string_view::npos ? std::string_view() : text.substr(first);
+  }
+  if (text.empty()) {
+    if (dest && type == ftString) *static_cast<char*>(dest) = '\0';
+    return false;
+  }
+  if (!dest) return true;
+  switch (type) {
+    case ftString:
+      std::memcpy(dest, text.data(), text.size());
+      static_cast<char*>(dest)[text.size()] = '\0';
+      break;
+    case ftBoolean: {
+      int16_t v = text[0] == 'T' || text[0] == 't' ? 1 : 0;
+      std::memcpy(dest, &v, sizeof v);
+      break;
+    }
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint: {
+      int64_t value = 0;
+      if (!ParseInteger(text, value)) value = 0;
+      int64_t lo = type == ftSmallint ? std::numeric_limits<int16_t>::min()
+                   : type == ftInteger ? std::numeric_limits<int32_t>::min()
+                                       : std::numeric_limits<int64_t>::min();
+      int64_t hi = type == ftSmallint ? std::numeric_limits<int16_t>::max()
+                   : type == ftInteger ? std::numeric_limits<int32_t>::max()
+                                       : std::numeric_limits<int64_t>::max();
+      if (value < lo || value > hi) value = 0;
+      StoreInteger(type, dest, value);
+      break;
+    }
+    case ftFloat:
+    case ftCurrency: {
+      double value = 0;
+      if (!ParseFloat(text, value)) value = 0;
+      StoreFloat(dest, value);
+      break;
+    }
+    case ftDate:
+    case ftDateTime: {
+      bool withTime = type == ftDateTime && def.FieldType() == ftDateTime;
+      StoreDate(type, nativeFormat, dest, ParseDateText(text, withTime));
+      break;
+    }
+    default: break;
+  }
+  return true;
+}
+
+void TDbfFile::EncodeField(int field, TFieldType type, const void* src, uint8_t* record,
+                           bool nativeFormat) const {
+  const TDbfFieldDef& def = FFieldDefs.Items(field);
+  if (FNullField && def.NullPosition() >= 0) SetNullBit(record, def, src == nullptr);
+  uint8_t* dst = record + def.Offset();
+  const int size = FieldSpan(def);
+  const bool foxPro = FTableLevel == kLevelFoxPro;
+
+  switch (def.NativeFieldType()) {
+    case '+':
+    case 'I': {
+      if (size < 4) return;
+      int32_t value = src ? static_cast<int32_t>(LoadInteger(type, src)) : 0;
+      if (foxPro)
+        PutLE32(dst, static_cast<uint32_t>(value));
+      else if (src)
+        PutBE32(dst, static_cast<uint32_t>(value) ^ 0x80000000u);
+      else
+        PutBE32(dst, 0);
+      return;
+    }
+    case 'O': {
+      if (size < 8) return;
+      if (!src) {
+        std::memset(dst, 0, 8);
+        return;
+      }
+      uint64_t bits = std::bit_cast<uint64_t>(LoadFloat(type, src));
+      bits = (bits & kSignBit) != 0 ? ~bits : (bits | kSignBit);
+      PutBE64(dst, bits);
+      return;
+    }
+    case '@': {
+      if (size < 8) return;
+      if (!src) {
+        std::memset(dst, 0, 8);
+        return;
+      }
+      TDateTime value = LoadDate(type, nativeFormat, src);
+      PutBEDouble(dst, FDateTimeHandling == dtBDETimeStamp
+                           ? TimeStampToMSecs(DateTimeToTimeStamp(value))
+                           : value);
+      return;
+    }
+    case 'T': {
+      if (size < 8) return;
+      if (!src) {
+        std::memset(dst, 0, 8);
+        return;
+      }
+      TTimeStamp stamp = DateTimeToTimeStamp(LoadDate(type, nativeFormat, src));
+      PutLE32(dst, static_cast<uint32_t>(stamp.Date + kJulianDayDelta));
+      PutLE32(dst + 4, static_cast<uint32_t>(stamp.Time));
+      return;
+    }
+    case 'Y': {
+      if (size < 8) return;
+      if (!src) {
+        std::memset(dst, 0, 8);
+      } else if (type == ftCurrency) {
+        double amount;
+        std::memcpy(&amount, src, sizeof amount);
+        PutLE64(dst, static_cast<uint64_t>(static_cast<int64_t>(std::nearbyint(amount * 10000.0))));
+      } else if (type == ftBCD) {
+        PutLE64(dst, static_cast<uint64_t>(LoadInteger(ftBCD, src)));
+      }
+      return;
+    }
+    case 'B':
+      if (!foxPro) break;
+      if (size < 8) return;
+      if (src)
+        PutLEDouble(dst, LoadFloat(type, src));
+      else
+        std::memset(dst, 0, 8);
+      return;
+    case 'M':
+      if (def.Size() != 4) break;
+      if (size < 4) return;
+      PutLE32(dst, src ? static_cast<uint32_t>(LoadInteger(type, src)) : 0);
+      return;
+    default: break;
+  }
+
+  // Text fields.
+  if (!src) {
+    std::memset(dst, ' ', static_cast<size_t>(size));
+    return;
+  }
+  switch (type) {
+    case ftString: {
+      const char* text = static_cast<const char*>(src);
+      size_t length = strnlen(text, static_cast<size_t>(size));
+      std::memcpy(dst, text, length);
+      std::memset(dst + length, ' ', static_cast<size_t>(size) - length);
+      break;
+    }
+    case ftBoolean:
+      if (size > 0) dst[0] = LoadInteger(ftSmallint, src) != 0 ? 'T' : 'F';
+      break;
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint:
+      PutIntegerText(dst, size, LoadInteger(type, src), def.IsBlob() ? '0' : ' ');
+      break;
+    case ftFloat:
+    case ftCurrency: {
+      double value;
+      std::memcpy(&value, src, sizeof value);
+      PutRightAligned(dst, size, FloatText(value, def.Size(), def.Precision()));
+      break;
+    }
+    case ftDate:
+    case ftDateTime: {
+      TDateTime value = LoadDate(type, nativeFormat, src);
+      int year, month, day, hour, minute, second, msec;
+      DecodeDate(value, year, month, day);
+      DecodeTime(value, hour, minute, second, msec);
+      uint8_t text[14];
+      PutDigits(text, year, 4);
+      PutDigits(text + 4, month, 2);
+      PutDigits(text + 6, day, 2);
+      PutDigits(text + 8, hour, 2);
+      PutDigits(text + 10, minute, 2);
+      PutDigits(text + 12, second, 2);
+      // A date field narrower than the time stamp gets only what it holds.
+      int length = std::min(type == ftDateTime ? 14 : 8, size);
+      std::memcpy(dst, text, static_cast<size_t>(length));
+      break;
+    }
+    default: break;
+  }
+}
+
+void TDbfFile::BuildBlankRecord() {
+  FBlankRecord.assign(static_cast<size_t>(RecordSize()) + 1, ' ');
+  uint8_t* record = FBlankRecord.data();
+  if (FNullField) std::memset(record + FNullField->Offset(), 0xFF, static_cast<size_t>(FieldSpan(*FNullField)));
+  for (int i = 0; i < FFieldDefs.Count(); ++i) {
+    const TDbfFieldDef& def = FFieldDefs.Items(i);
+    if (&def == FNullField) continue;
+    uint8_t native = def.NativeFieldType();
+    bool binary = std::strchr("+0@IOY", native) != nullptr && native != 0;
+    if (binary || (native == 'M' && def.Size() == 4))
+      std::memset(record + def.Offset(), 0, static_cast<size_t>(FieldSpan(def)));
+  }
+  for (int i = 0; i < FFieldDefs.Count(); ++i) {
+    const TDbfFieldDef& def = FFieldDefs.Items(i);
+    if (!def.HasDefault() || def.DefaultBuf() == nullptr) continue;
+    std::memcpy(record + def.Offset(), def.DefaultBuf(), static_cast<size_t>(FieldSpan(def)));
+    if (FNullField && def.NullPosition() >= 0) SetNullBit(record, def, false);
+  }
+}
+
+void TDbfFile::BlankRecord(uint8_t* buffer) {
+  if (FBlankRecord.size() != static_cast<size_t>(RecordSize()) + 1) BuildBlankRecord();
+  std::memcpy(buffer, FBlankRecord.data(), static_cast<size_t>(RecordSize()));
+}
