@@ -342,11 +342,12 @@ private:
   void CheckRequiredFields();
   bool BookmarkAvailable();
   // Walks the records from the first into TempBuffer() until one matches; the cursor stays
-  // on it. Answers false without moving the buffers.
+  // on it and onFound runs with the fields reading it (dsFilter). The buffers do not move.
   bool LocateRecord(std::string_view keyFields, const TVariant& keyValues,
-                    TLocateOptions options);
-  void AddDataSource(TDataSource* source);
-  void RemoveDataSource(TDataSource* source);
+                    TLocateOptions options, const std::function<void()>& onFound);
+  bool HasCalcFields() const;
+  // Open with a cursor: buffers exist. A dataset can be open without (a declined table).
+  void CheckBuffers() const;
 
   std::string FName;
   TDataSetState FState = dsInactive;

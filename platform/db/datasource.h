@@ -32,7 +32,8 @@ public:
   TDataSetState State() const { return FState; }
   // Edit when AutoEdit and browsing.
   void Edit();
-  // Whether dataSet is this source's dataset or is reached from it through master links.
+  // Whether dataSet follows this source, directly or through its masters' sources (then
+  // making this source follow dataSet would close a circle).
   bool IsLinkedTo(const TDataSet* dataSet) const;
 
   TDataChangeEvent OnDataChange;   // record change, scroll, refresh, field change, open

@@ -180,6 +180,8 @@ protected:
   [[noreturn]] void AccessError(std::string_view typeName) const;
   // Raises unless the dataset can take a value for this field now.
   void CheckCanWrite() const;
+  // Raises SDataSetClosed (or SDataSetMissing) unless the field can be read now.
+  void CheckCanRead() const;
 
 private:
   friend class TDataSet;
@@ -203,7 +205,6 @@ private:
 class TStringField : public TField {
 public:
   TStringField(std::string fieldName = {}, int size = 20, TFieldType type = ftString);
-  int DataSize() const override;
   // Translate stored text through TDataSet::Translate (from/to the table's code page).
   bool Transliterate = true;
   std::string AsString() const override;
@@ -239,7 +240,6 @@ public:
   void SetAsFloat(double value) override;
   std::string AsString() const override;
   void SetAsString(const std::string& value) override;  // "" clears
-  bool AsBoolean() const override;
   TVariant AsVariant() const override;
 
 protected:
@@ -301,8 +301,6 @@ public:
   void SetAsBoolean(bool value) override;
   std::string AsString() const override;               // "True" / "False", "" for null
   void SetAsString(const std::string& value) override;  // a prefix of True/False, any case
-  int32_t AsInteger() const override;
-  void SetAsInteger(int32_t value) override;
   TVariant AsVariant() const override;
 };
 
@@ -332,6 +330,9 @@ class TBlobField : public TField {
 public:
   explicit TBlobField(std::string fieldName = {}, TFieldType type = ftBlob);
   bool IsBlob() const override { return true; }
+  // Whether the dataset's blob stream translates the bytes (text) between the table's code
+  // page and the program's; memo fields do, binary blobs do not.
+  bool Transliterate = false;
   std::string AsString() const override;  // all bytes
   void SetAsString(const std::string& value) override;
   TVariant AsVariant() const override;
@@ -341,14 +342,14 @@ protected:
 };
 class TMemoField : public TBlobField {
 public:
-  explicit TMemoField(std::string fieldName = {});
-  // Translate text through TDataSet::Translate; the dataset's blob stream does it for tables
-  // that translate, so this only says whether the field wants it.
-  bool Transliterate = true;
-
+  explicit TMemoField(std::string fieldName = {}, TFieldType type = ftMemo);
 protected:
   void GetText(std::string& text, bool displayText) const override;  // display "(MEMO)"/"(memo)"
 };
+
+// Converts a value buffer of field's type between the native form and the framework's form
+// (ftDate, ftTime: day number / milliseconds <-> TDateTime); other types are copied.
+void DataConvert(const TField& field, const void* source, void* dest, bool toNative);
 
 // The field class the framework creates for a definition of this type (default fields);
 // raises SUnknownFieldType for types without one.
