@@ -77,6 +77,7 @@ struct TCodePage {
   bool SingleByte = false;
   std::array<char16_t, 256> ToWide{};           // single-byte: the character of each byte
   std::vector<int16_t> FromWide;                // single-byte: the byte of each UTF-16 unit, or -1
+  std::vector<int16_t> FromWideBestFit;         // the same with ICU's fallbacks, built on demand
   std::array<bool, 256> LeadByte{};             // multi-byte: bytes that start a pair
   std::mutex ConverterLock;                     // multi-byte: guards Converter
   TConverterPtr Converter;
@@ -88,7 +89,9 @@ constexpr char16_t Undefined = 0xFFFD;
 
 void BuildSingleByte(TCodePage& page, UConverter* converter) {
   page.SingleByte = true;
-  ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, nullptr);
+  UErrorCode callbackStatus = U_ZERO_ERROR;
+  ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                      &callbackStatus);
   for (int b = 0; b < 256; ++b) {
     const char byte = static_cast<char>(b);
     char16_t unit[2];
@@ -102,6 +105,26 @@ void BuildSingleByte(TCodePage& page, UConverter* converter) {
   page.FromWide.assign(0x10000, -1);
   for (int b = 255; b >= 0; --b)  // the lowest byte wins where two bytes share a character
     if (page.ToWide[b] != Undefined) page.FromWide[page.ToWide[b]] = static_cast<int16_t>(b);
+}
+
+// The exact table completed with the converter's fallback mappings.
+std::vector<int16_t> BuildBestFit(const TCodePage& page) {
+  std::vector<int16_t> table = page.FromWide;
+  TConverterPtr converter = OpenConverter(page.Number);
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                        &status);
+  ucnv_setFallback(converter.get(), true);
+  for (int unit = 0; unit < 0x10000; ++unit) {
+    if (table[unit] >= 0 || (unit >= 0xD800 && unit <= 0xDFFF)) continue;
+    const UChar c = static_cast<UChar>(unit);
+    char byte;
+    status = U_ZERO_ERROR;
+    ucnv_resetFromUnicode(converter.get());
+    if (ucnv_fromUChars(converter.get(), &byte, 1, &c, 1, &status) == 1 && U_SUCCESS(status))
+      table[unit] = static_cast<unsigned char>(byte);
+  }
+  return table;
 }
 
 void BuildMultiByte(TCodePage& page, TConverterPtr converter) {
@@ -202,16 +225,29 @@ std::u16string MultiByteToWide(int codePage, std::string_view bytes) {
   return text;
 }
 
-std::string WideToMultiByte(int codePage, std::u16string_view text, bool* lossy) {
+namespace {
+
+// The best-fit table of a single-byte code page, built the first time it is asked for.
+const std::vector<int16_t>& BestFitTable(TCodePage& page) {
+  static std::mutex lock;
+  std::lock_guard guard(lock);
+  if (page.FromWideBestFit.empty()) page.FromWideBestFit = BuildBestFit(page);
+  return page.FromWideBestFit;
+}
+
+}  // namespace
+
+std::string WideToMultiByte(int codePage, std::u16string_view text, bool* lossy, bool bestFit) {
   bool lost = false;
   std::string bytes;
   TCodePage* page = CodePageData(codePage);
   if (!page) {
     lost = !text.empty();
   } else if (page->SingleByte) {
+    const std::vector<int16_t>& table = bestFit ? BestFitTable(*page) : page->FromWide;
     bytes.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-      const int16_t byte = page->FromWide[text[i]];
+      const int16_t byte = table[text[i]];
       if (byte >= 0) {
         bytes += static_cast<char>(byte);
         continue;
@@ -228,6 +264,7 @@ std::string WideToMultiByte(int codePage, std::u16string_view text, bool* lossy)
     UConverter* converter = page->Converter.get();
     UErrorCode status = U_ZERO_ERROR;
     ucnv_resetFromUnicode(converter);
+    ucnv_setFallback(converter, bestFit);
     ucnv_setFromUCallBack(converter, CountingSubstitute, &lost, nullptr, nullptr, &status);
     bytes.resize(text.size() * ucnv_getMaxCharSize(converter) + 4);
     const int32_t n = ucnv_fromUChars(converter, bytes.data(), static_cast<int32_t>(bytes.size()),

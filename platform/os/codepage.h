@@ -26,8 +26,11 @@ bool IsCodePageAvailable(int codePage);
 std::u16string MultiByteToWide(int codePage, std::string_view bytes);
 // UTF-16 to bytes of a code page. A character the code page cannot hold becomes '?' and sets
 // *lossy (when given); nothing is dropped silently. An unavailable code page gives "" and sets
-// *lossy for a non-empty text.
-std::string WideToMultiByte(int codePage, std::u16string_view text, bool* lossy = nullptr);
+// *lossy for a non-empty text. With bestFit, characters the code page holds only as a close
+// relative are written as that relative and do not count as lossy, as Windows' default
+// conversion does for keyboard input (Persian yeh U+06CC becomes Arabic yeh 0xED in 1256).
+std::string WideToMultiByte(int codePage, std::u16string_view text, bool* lossy = nullptr,
+                            bool bestFit = false);
 // Through UTF-16; the same rules. Equal code pages copy the bytes.
 std::string TranslateBytes(int fromCodePage, int toCodePage, std::string_view bytes,
                            bool* lossy = nullptr);
