@@ -2,16 +2,13 @@
 // by run, and turning letter shapes into Windows-1256 letters.
 
 #include "codec/iransystem.h"
-#include "codec/run_order.h"
+#include "codec/visual_runs.h"
 
 namespace {
 
-using Byte = unsigned char;
+using namespace visual_runs;
 
-bool IsDropped(Byte b) { return b == 0x00 || b == 0xFF; }
 bool IsPersianDigit(Byte b) { return b >= 0x80 && b <= 0x89; }
-bool IsAsciiDigit(Byte b) { return b >= '0' && b <= '9'; }
-bool IsLatinLetter(Byte b) { return b >= 0x41 && b <= 0x7A; }  // "A".."z" and the signs between
 
 // 0xC4 (the box-drawing horizontal line) serves DOS text as a hyphen.
 bool IsNumberByte(Byte b) {
@@ -39,18 +36,6 @@ bool IsFinalForm(Byte b) {
 char NumberChar(Byte b) {
   if (IsPersianDigit(b)) return static_cast<char>('0' + (b - 0x80));
   return b == 0xC4 ? '-' : static_cast<char>(b);
-}
-
-// Collects bytes leftwards from stored[end - 1] while they belong to the run, so the result is in
-// the order read; `end` is left at the byte that stopped the run.
-template <typename Belongs>
-std::string CollectLeftwards(std::string_view stored, std::size_t& end, Belongs belongs) {
-  std::string run;
-  while (end > 0 && belongs(static_cast<Byte>(stored[end - 1]))) {
-    run += stored[end - 1];
-    --end;
-  }
-  return run;
 }
 
 }  // namespace

@@ -2,17 +2,14 @@
 // Persian letter in the shape its neighbours give it.
 
 #include "codec/iransystem.h"
-#include "codec/run_order.h"
+#include "codec/visual_runs.h"
 
 #include <vector>
 
 namespace {
 
-using Byte = unsigned char;
+using namespace visual_runs;
 
-bool IsDropped(Byte b) { return b == 0x00 || b == 0xFF; }
-bool IsAsciiDigit(Byte b) { return b >= '0' && b <= '9'; }
-bool IsLatinLetter(Byte b) { return b >= 0x41 && b <= 0x7A; }  // "A".."z" and the signs between
 
 bool StartsNumber(Byte b) { return b == ',' || b == '.' || b == '/' || IsAsciiDigit(b); }
 bool IsNumberByte(Byte b) { return (b >= 0x2C && b <= 0x39) || IsLatinLetter(b); }
@@ -129,16 +126,6 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   }
   if (start < text.size()) lines.push_back(text.substr(start));
   return lines;
-}
-
-template <typename Belongs>
-std::string CollectLeftwards(std::string_view line, std::size_t& end, Belongs belongs) {
-  std::string run;
-  while (end > 0 && belongs(static_cast<Byte>(line[end - 1]))) {
-    run += line[end - 1];
-    --end;
-  }
-  return run;
 }
 
 std::string EncodeLine(std::string_view line) {
