@@ -1,0 +1,182 @@
+// TPagedFile within one process: page arithmetic, counts from the file size, header loading,
+// open modes and their failures, lock regions, memory storage and write-error flags.
+#include "engine/dbf_pgfile.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/dbf_common.h"
+#include "engine/dbf_str.h"
+#include "tests/engine/test_util.h"
+
+namespace {
+
+class PagedFileTest : public ::testing::Test {
+ protected:
+  // A file of `size` bytes opened with header 97 and records of 20 bytes.
+  std::unique_ptr<TPagedFile> OpenTableShaped(int64_t size, TAccessMode mode = amExclusiveOpen) {
+    WriteFileBytes(FName, TBytes(static_cast<size_t>(size), 'x'));
+    auto file = std::make_unique<TPagedFile>();
+    file->SetFileName(FName);
+    file->SetMode(mode);
+    file->OpenStorage();
+    file->SetHeaderLength(97);
+    file->SetRecordLength(20);
+    return file;
+  }
+
+  TScratchDir FDir;
+  std::string FName = FDir.File("t.dbf");
+};
+
+TEST_F(PagedFileTest, CountsOnlyWholePagesAfterTheHeader) {
+  EXPECT_EQ(OpenTableShaped(97 + 3 * 20 + 1)->CountRecords(), 3);
+  EXPECT_EQ(OpenTableShaped(97 + 2 * 20 + 10)->CountRecords(), 2);
+  EXPECT_EQ(OpenTableShaped(50)->CountRecords(), 0);
+}
+
+TEST_F(PagedFileTest, RecordOffsetsWithAndWithoutPagesAfterHeader) {
+  auto file = OpenTableShaped(200);
+  EXPECT_EQ(file->RecordOffset(0), 0);
+  EXPECT_EQ(file->RecordOffset(1), 97);
+  EXPECT_EQ(file->RecordOffset(3), 137);
+  file->SetPagesAfterHeader(false);
+  file->SetRecordLength(512);
+  EXPECT_EQ(file->RecordOffset(3), 1536);
+}
+
+TEST_F(PagedFileTest, WritingPastTheEndExtendsTheCountWithoutAskingTheFileSize) {
+  auto file = OpenTableShaped(97 + 3 * 20);
+  ASSERT_EQ(file->CountRecords(), 3);
+  TBytes record(20, 'r');
+  file->WriteRecordAt(4, record.data());
+  EXPECT_EQ(file->CountRecords(), 4);
+  EXPECT_EQ(ReadFileBytes(FName).size(), 97u + 4 * 20);
+  TBytes back(20);
+  EXPECT_EQ(file->ReadRecordAt(4, back.data()), 20);
+  EXPECT_EQ(back, record);
+  EXPECT_EQ(file->ReadRecordAt(5, back.data()), 0);
+}
+
+TEST_F(PagedFileTest, ResizeToNoRecordsLeavesTheHeader) {
+  auto file = OpenTableShaped(97 + 5 * 20 + 1);
+  file->ResizeToRecords(0);
+  EXPECT_EQ(ReadFileBytes(FName).size(), 97u);
+  EXPECT_EQ(file->CountRecords(), 0);
+}
+
+TEST_F(PagedFileTest, HeaderOfAShortFileIsPaddedWithZeros) {
+  WriteFileBytes(FName, {1, 2, 3});
+  TPagedFile file;
+  file.SetFileName(FName);
+  file.SetMode(amExclusiveOpen);
+  file.OpenStorage();
+  file.SetHeaderLength(8);
+  EXPECT_EQ(TBytes(file.Header(), file.Header() + 8), (TBytes{1, 2, 3, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(PagedFileTest, HeaderIsWrittenAtOnceInSharedModesAndAtCloseOtherwise) {
+  for (TAccessMode mode : {amSharedOpen, amExclusiveOpen}) {
+    auto file = OpenTableShaped(120, mode);
+    file->Header()[0] = 'H';
+    file->MarkHeaderModified();
+    EXPECT_EQ(ReadFileBytes(FName)[0], mode == amSharedOpen ? 'H' : 'x');
+    file->CloseStorage();
+    EXPECT_EQ(ReadFileBytes(FName)[0], 'H');
+  }
+}
+
+TEST_F(PagedFileTest, MissingFileFailsWithThePlatformsMessageUnlessCreated) {
+  TPagedFile file;
+  file.SetFileName(FName);
+  file.SetMode(amSharedOpen);
+  try {
+    file.OpenStorage();
+    FAIL();
+  } catch (const EDbfError&) {
+    FAIL() << "must be the platform's general exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Open: file not found: \"" + FName + "\".");
+  }
+  EXPECT_FALSE(file.Active());
+  EXPECT_EQ(file.Mode(), amSharedOpen);
+}
+
+TEST_F(PagedFileTest, AutoCreateTurnsOpenModesIntoCreateModes) {
+  struct {
+    TAccessMode Asked, Got;
+  } cases[] = {{amReadOnly, amSharedCreate}, {amSharedOpen, amSharedCreate},
+               {amExclusiveOpen, amExclusiveCreate}};
+  for (const auto& c : cases) {
+    std::string name = FDir.File("auto" + std::to_string(c.Asked) + ".dbf");
+    TPagedFile file;
+    file.SetFileName(name);
+    file.SetMode(c.Asked);
+    file.SetAutoCreate(true);
+    file.OpenStorage();
+    EXPECT_EQ(file.Mode(), c.Got);
+    EXPECT_TRUE(ReadFileBytes(name).empty());
+    file.CloseStorage();
+    EXPECT_EQ(file.Mode(), c.Asked) << "the mode asked for comes back at close";
+  }
+}
+
+TEST_F(PagedFileTest, SlotLocksUseTheVirtualBytesForTablesAndRealPagesOtherwise) {
+  TFaultyOs os;
+  TOsServicesOverride use(os);
+  auto file = OpenTableShaped(200, amSharedOpen);
+  ASSERT_TRUE(file->LockSlot(0, true));
+  ASSERT_TRUE(file->LockSlot(1, false));
+  file->SetVirtualLocks(false);
+  ASSERT_TRUE(file->LockSlot(2, false));
+  std::vector<std::pair<int64_t, int64_t>> got;
+  for (const auto& l : os.Locks())
+    if (l.Offset < 0x7000000000000000) got.emplace_back(l.Offset, l.Length);
+  EXPECT_EQ(got, (std::vector<std::pair<int64_t, int64_t>>{
+                     {0xEFFFFFFE, 1}, {4026531837, 1}, {97 + 20, 20}}));
+}
+
+TEST_F(PagedFileTest, OutsideSharedModesSlotsNeedNoLocks) {
+  TFaultyOs os;
+  TOsServicesOverride use(os);
+  auto file = OpenTableShaped(200, amExclusiveOpen);
+  size_t before = os.Locks().size();
+  EXPECT_TRUE(file->LockSlot(5, false));
+  EXPECT_EQ(os.Locks().size(), before);
+  EXPECT_NO_THROW(file->RequireExclusive());
+  file.reset();
+  EXPECT_THROW(OpenTableShaped(200, amSharedOpen)->RequireExclusive(), EDbfError);
+}
+
+TEST_F(PagedFileTest, AWriteThatStoresNothingSetsTheFlagUntilReset) {
+  TFaultyOs os;
+  TOsServicesOverride use(os);
+  auto file = OpenTableShaped(200, amExclusiveOpen);
+  TBytes record(20, 'r');
+  os.FailWritesFrom(1, true);
+  file->WriteRecordAt(1, record.data());
+  EXPECT_TRUE(file->WriteError());
+  file->WriteRecordAt(2, record.data());
+  EXPECT_TRUE(file->WriteError()) << "a later good write does not clear it";
+  file->ResetWriteError();
+  EXPECT_FALSE(file->WriteError());
+}
+
+TEST(PagedFileMemory, MemoryStorageSurvivesCloseAndReopen) {
+  TPagedFile file;
+  file.SetMode(amMemoryCreate);
+  file.OpenStorage();
+  file.SetHeaderLength(10);
+  file.SetRecordLength(4);
+  file.WriteRecordAt(1, "abcd");
+  file.WriteRecordAt(2, "efgh");
+  EXPECT_EQ(file.CountRecords(), 2);
+  file.CloseStorage();
+  file.SetMode(amMemoryOpen);
+  file.OpenStorage();
+  char back[4];
+  EXPECT_EQ(file.ReadRecordAt(2, back), 4);
+  EXPECT_EQ(std::string(back, 4), "efgh");
+  EXPECT_EQ(file.CountRecords(), 2);
+}
+
+}  // namespace
