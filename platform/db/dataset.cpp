@@ -36,7 +36,12 @@ TDataSet::TDataSet(std::string name) : FName(std::move(name)) {}
 
 TDataSet::~TDataSet() {
   assert(!Active() && "a dataset subclass must Close() in its destructor");
-  while (!FDataSources.empty()) FDataSources.back()->SetDataSet(nullptr);
+  // Detach without SetDataSet: that would ask this half-destroyed object about its cursor.
+  std::vector<TDataSource*> sources = std::move(FDataSources);
+  for (TDataSource* source : sources) {
+    source->FDataSet = nullptr;
+    source->UpdateState();
+  }
 }
 
 void TDataSet::CheckActive() const {

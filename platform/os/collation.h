@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-// The ICU locale name for a Windows LCID ("en_US", "fa_IR", ...); the language alone for
-// sub-languages not listed; "" (root collation) for LCIDs that name no known language.
+// The ICU locale name for a Windows LCID ("en_US", "fa_IR", "es_ES@collation=traditional"
+// for 0x040A ...); "root" or "" (both the root collation) for LCIDs ICU does not know.
 std::string LocaleNameForLCID(unsigned lcid);
 
 inline constexpr unsigned NORM_IGNORECASE = 0x00000001;

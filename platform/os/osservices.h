@@ -133,9 +133,6 @@ public:
   TOsLocalTime LocalTime() override { return FInner.LocalTime(); }
   std::string ComputerName() override { return FInner.ComputerName(); }
 
-protected:
-  TOsServices& Inner() { return FInner; }
-
 private:
   TOsServices& FInner;
 };

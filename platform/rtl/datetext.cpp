@@ -19,6 +19,8 @@ std::string Padded(int value, int width) {
   return text;
 }
 
+// Read from the C library: the run-time library sits below the OS services and cannot reach
+// them, and a year-less date text is the only use.
 int CurrentYear() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
