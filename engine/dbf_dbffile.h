@@ -160,6 +160,20 @@ class TDbfFile : public TPagedFile {
   void NotifyDeletion(int32_t recNo, const uint8_t* buffer);
   const uint8_t* PrevBuffer() const { return FPrevBuffer.data(); }
 
+  // ---- Creation and pack (engine/dbf_dbfcreate.cpp, engine/dbf_pack.cpp) ----
+  // Writes the header and descriptors of a new, empty table from `fieldDefs` (copied, so they
+  // may be this table's own) and creates its memo file with `memoBlockSize` when it has memo
+  // fields. REQUIRES: open in a create mode, level and language id set.
+  void WriteNewHeader(const TDbfFieldDefs& fieldDefs, int32_t memoBlockSize);
+  // "NAME_n.EXT" beside `fileName`, n counting up from counter + 1 to the first n for which
+  // neither that table nor its memo file exists; counter is left at n.
+  static std::string FindFreeName(const std::string& fileName, int& counter);
+  // Rebuilds the table without its deleted records and with a compacted memo file. At every
+  // moment either the old or the packed table, each with its memo file, is whole on disk; a
+  // failure leaves the old files as they were and raises. REQUIRES: exclusive access
+  // (EDbfError otherwise).
+  void PackFile();
+
   // ---- Exclusive access over the table and its companions ----
   void BeginExclusive() override;
   void LeaveExclusive() override;

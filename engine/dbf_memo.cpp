@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "engine/dbf_common.h"
+#include "engine/dbf_dbffile.h"
+#include "engine/dbf_pack.h"
 #include "engine/dbf_str.h"
 
 namespace {
@@ -196,9 +198,11 @@ void TMemoFile::StoreMemo(int32_t& blockNo, int32_t readSize, TStream& stream) {
   }
 
   if (toEnd && !WriteError()) {
+    const int32_t oldFree = FirstFreeBlock();
     SetFirstFreeBlock(next);
     MarkHeaderModified();
     SaveHeader();
+    if (WriteError()) SetFirstFreeBlock(oldFree);
   }
   if (toEnd) UnlockSlot(0);
   if (WriteError()) {
@@ -303,12 +307,19 @@ std::unique_ptr<TMemoFile> NewMemoFile(int level) {
 
 std::unique_ptr<TMemoFile> OpenTableMemo(const std::string& tableFileName, int level,
                                          TAccessMode mode) {
+  // A pack stopped between putting the table and its memo file in place is finished first,
+  // so that the table never meets the memo file of its previous self.
+  if (!IsMemoryMode(mode)) (void)CompleteInterruptedPack(tableFileName, level);
   std::string found = FindMemoFile(tableFileName, level);
   if (found.empty()) {
     return OpenMemoFile(std::make_unique<TNullMemoFile>(), MemoFileName(tableFileName, level),
                         level, mode, 0);
   }
   return OpenMemoFile(NewMemoFile(level), found, level, mode, 0);
+}
+
+std::unique_ptr<TPagedFile> OpenMemoOfTable(TDbfFile& table) {
+  return OpenTableMemo(table.FileName(), table.TableLevel(), table.Mode());
 }
 
 std::unique_ptr<TMemoFile> CreateTableMemo(const std::string& tableFileName, int level,

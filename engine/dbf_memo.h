@@ -33,6 +33,8 @@
 #include "engine/dbf_pgfile.h"
 #include "platform/rtl/classes.h"
 
+class TDbfFile;
+
 inline constexpr int32_t kMemoHeaderSize = 512;
 inline constexpr int32_t kDefaultMemoBlockSize = 512;
 
@@ -147,6 +149,9 @@ std::unique_ptr<TMemoFile> NewMemoFile(int level);
 // size from the file; a missing file gives an opened null memo file named after it.
 std::unique_ptr<TMemoFile> OpenTableMemo(const std::string& tableFileName, int level,
                                          TAccessMode mode);
+// The memo file factory of a table file (TDbfFile::SetMemoFileFactory): OpenTableMemo with the
+// table's name, level and mode.
+std::unique_ptr<TPagedFile> OpenMemoOfTable(TDbfFile& table);
 // Creates and opens the memo file of a new table; REQUIRES: a create mode.
 std::unique_ptr<TMemoFile> CreateTableMemo(const std::string& tableFileName, int level,
                                            TAccessMode mode, int32_t blockSize);

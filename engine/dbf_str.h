@@ -30,6 +30,18 @@ inline constexpr char STRING_INDEX_NOT_EXIST[] = "Index \"%s\" does not exist.";
 inline constexpr char STRING_TOO_MANY_FIELDS[] =
     "Cannot create table: %d fields exceed the maximum of %d for this table level.";
 
+// Refusal to create a table whose records overflow the 16-bit record length; placeholders:
+// the record length asked for, the most a record can hold.
+inline constexpr char STRING_RECORD_TOO_LONG[] =
+    "Cannot create table: records of %d bytes exceed the maximum of %d bytes.";
+
+// ---- Pack ----
+// A record of the table could not be read while packing; placeholder: its record number.
+inline constexpr char STRING_PACK_READ_ERROR[] = "Cannot read record %d; the table was not packed.";
+// The packed copy could not take the table's (or its memo file's) name; placeholders: the
+// name, the operating system's reason.
+inline constexpr char STRING_PACK_REPLACE_ERROR[] = "Cannot replace \"%s\" with its packed copy: %s";
+
 // ---- Memo files ----
 // Refusal to store memo text while the table's memo file is missing; placeholder: its name.
 inline constexpr char STRING_MEMO_FILE_MISSING[] =

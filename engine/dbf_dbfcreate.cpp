@@ -1,0 +1,171 @@
+// Table creation: the header and field descriptors of a new table at each level, its memo
+// file, and the free temporary names a pack builds its copy under.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/dbf_common.h"
+#include "engine/dbf_dbffile.h"
+#include "engine/dbf_lang.h"
+#include "engine/dbf_memo.h"
+#include "engine/dbf_str.h"
+#include "platform/os/collation.h"
+
+namespace {
+
+// Version bytes of new tables, and what memo fields and FoxPro's newer types make of them.
+constexpr uint8_t kVersionDbase = 0x03;
+constexpr uint8_t kVersionDbase3Memo = 0x83;
+constexpr uint8_t kVersionDbase4Memo = 0x8B;
+constexpr uint8_t kVersionDbase7 = 0x04;
+constexpr uint8_t kVersionFoxPro = 0x02;
+constexpr uint8_t kVersionFoxProMemo = 0xF5;
+constexpr uint8_t kVersionVisualFoxPro = 0x30;
+constexpr uint8_t kVersionVisualFoxProAutoInc = 0x31;
+
+// After the terminator a new FoxPro header reserves room for the database container's path.
+constexpr int32_t kFoxProBacklinkSize = 263;
+constexpr int32_t kMaxHeaderLength = 0xFFFF;
+constexpr int32_t kMaxRecordLength = 0xFFFF;
+
+// Descriptor offsets, levels 3, 4 and 25 (32 bytes).
+constexpr int kNameSize = 11;  // 10 characters and a zero byte
+constexpr int kTypeOffset = 11;
+constexpr int kFoxProFieldOffset = 12;
+constexpr int kLengthOffset = 16;
+constexpr int kDecimalsOffset = 17;
+constexpr int kFoxProFlagsOffset = 18;
+constexpr uint8_t kFoxProNullableFlag = 0x02;
+// Level 7 (48 bytes).
+constexpr int kNameSizeLevel7 = 32;  // 31 characters and a zero byte
+constexpr int kTypeOffsetLevel7 = 32;
+constexpr int kLengthOffsetLevel7 = 33;
+constexpr int kDecimalsOffsetLevel7 = 34;
+
+constexpr char kNullFieldName[] = "_NULLFLAGS";
+
+bool MakesVisualFoxPro(uint8_t type) {
+  return type == '+' || type == '0' || type == 'O' || type == 'T' || type == 'Y';
+}
+
+void PutName(uint8_t* descriptor, const std::string& name, int width) {
+  std::memcpy(descriptor, name.data(), std::min<size_t>(name.size(), width - 1));
+}
+
+void BuildDescriptor(uint8_t* d, const TDbfFieldDef& def, int level) {
+  const uint8_t type = def.NativeFieldType();
+  if (level == kLevelDbase7) {
+    PutName(d, def.FieldName(), kNameSizeLevel7);
+    d[kTypeOffsetLevel7] = type;
+    d[kLengthOffsetLevel7] = static_cast<uint8_t>(def.Size());
+    d[kDecimalsOffsetLevel7] = static_cast<uint8_t>(def.Precision());
+    PutLE32(d + kDbfDescriptorAutoIncLevel7, static_cast<uint32_t>(def.AutoIncNext()));
+    return;
+  }
+  PutName(d, def.FieldName(), kNameSize);
+  d[kTypeOffset] = type;
+  if (level == kLevelFoxPro && type == 'C') {
+    d[kLengthOffset] = static_cast<uint8_t>(def.Size() % 256);
+    d[kDecimalsOffset] = static_cast<uint8_t>(def.Size() / 256);
+  } else {
+    d[kLengthOffset] = static_cast<uint8_t>(def.Size());
+    d[kDecimalsOffset] = static_cast<uint8_t>(def.Precision());
+  }
+  if (level == kLevelFoxPro) {
+    PutLE32(d + kFoxProFieldOffset, static_cast<uint32_t>(def.Offset()));
+    // Kept so that a pack does not turn the null values of nullable fields into blanks.
+    if (def.NullPosition() >= 0 && def.FieldName() != kNullFieldName) d[kFoxProFlagsOffset] = kFoxProNullableFlag;
+  }
+}
+
+uint8_t NewVersionByte(int level, const TDbfFieldDefs& defs) {
+  const bool memo = defs.HasMemoFields();
+  switch (level) {
+    case kLevelDbase3: return memo ? kVersionDbase3Memo : kVersionDbase;
+    case kLevelDbase7: return memo ? (kVersionDbase7 | kDbfMemoBit) : kVersionDbase7;
+    case kLevelFoxPro: {
+      uint8_t version = kVersionFoxPro;
+      for (int i = 0; i < defs.Count(); ++i) {
+        uint8_t type = defs.Items(i).NativeFieldType();
+        if (MakesVisualFoxPro(type) && version == kVersionFoxPro) version = kVersionVisualFoxPro;
+        if (type == '+' && version == kVersionVisualFoxPro) version = kVersionVisualFoxProAutoInc;
+      }
+      return memo && version == kVersionFoxPro ? kVersionFoxProMemo : version;
+    }
+    default: return memo ? kVersionDbase4Memo : kVersionDbase;
+  }
+}
+
+}  // namespace
+
+void TDbfFile::WriteNewHeader(const TDbfFieldDefs& fieldDefs, int32_t memoBlockSize) {
+  ResizeToRecords(0);
+  if (FLanguageId == 0) FLanguageId = TDbfGlobals::Instance().DefaultLanguageId();
+  FFileCodePage = LanguageIdCodePage(FLanguageId);
+  FUseCodePage = FFileCodePage;
+
+  // Copies first: the given definitions may be this table's own, which are rebuilt below.
+  TDbfFieldDefs& defs = FFieldDefs;
+  TDbfFieldDefs scratch(FTableLevel);
+  for (int i = 0; i < fieldDefs.Count(); ++i) scratch.Add().Assign(fieldDefs.Items(i));
+  defs.Clear();
+  defs.SetTableLevel(FTableLevel);
+
+  const bool level7 = FTableLevel == kLevelDbase7;
+  const int32_t base = level7 ? kDbfHeaderBaseLevel7 : kDbfHeaderBase;
+  const int32_t descriptorSize = level7 ? kDbfDescriptorSizeLevel7 : kDbfDescriptorSize;
+  const int32_t reserve = FTableLevel == kLevelFoxPro ? kFoxProBacklinkSize : 0;
+  const int32_t maxFields = (kMaxHeaderLength - base - 1 - reserve) / descriptorSize;
+  if (scratch.Count() > maxFields) RaiseDbfError(Format(STRING_TOO_MANY_FIELDS, scratch.Count(), maxFields));
+  const int32_t headerLength = scratch.Count() * descriptorSize + base + 1 + reserve;
+
+  std::vector<uint8_t> header(static_cast<size_t>(headerLength), 0);
+  int32_t offset = 1;
+  for (int i = 0; i < scratch.Count(); ++i) {
+    TDbfFieldDef& def = scratch.Items(i);
+    if (FCopyDateTimeAsString && def.FieldType() == ftDateTime) {
+      def.SetFieldType(ftString);
+      def.SetSize(22);
+    }
+    def.SetFieldName(AnsiUpperCase(def.FieldName()));
+    def.SetOffset(offset);
+    BuildDescriptor(header.data() + base + i * descriptorSize, def, FTableLevel);
+    TDbfFieldDef& own = defs.Add();
+    own.Assign(def);
+    own.SetAutoIncNext(0);
+    offset += def.Size();
+    if (offset > kMaxRecordLength) RaiseDbfError(Format(STRING_RECORD_TOO_LONG, offset, kMaxRecordLength));
+  }
+  header[base + scratch.Count() * descriptorSize] = kDbfTerminator;
+
+  header[0] = NewVersionByte(FTableLevel, scratch);
+  if (level7) {
+    std::string name = LanguageNameFor(FFileCodePage, LanguageIdLocale(FLanguageId));
+    PutName(header.data() + kDbfHeaderLanguageName, name, kDbfLanguageNameSize);
+  } else if (FTableLevel != kLevelDbase3) {
+    header[kDbfHeaderLanguageId] = FLanguageId;
+  }
+  PutLE16(header.data() + kDbfHeaderLength, static_cast<uint16_t>(headerLength));
+  PutLE16(header.data() + kDbfHeaderRecordLength, static_cast<uint16_t>(offset));
+
+  SetRecordLength(offset);
+  SetHeaderLength(headerLength);
+  std::copy(header.begin(), header.end(), Header());
+  MarkHeaderModified();
+  StampHeader();
+
+  if (defs.HasMemoFields() && !FMemoFile) {
+    FMemoFile = CreateTableMemo(FileName(), FTableLevel, Mode(), memoBlockSize);
+  }
+}
+
+std::string TDbfFile::FindFreeName(const std::string& fileName, int& counter) {
+  const std::string ext = FileExtension(fileName);
+  const std::string stem = fileName.substr(0, fileName.size() - ext.size());
+  for (;;) {
+    std::string name = stem + "_" + std::to_string(++counter) + ext;
+    // A memo file left without its table must not be overwritten by the copy's memo file.
+    bool taken = OsServices().FileExists(name) || !FindMemoFile(name, kLevelDbase4).empty() ||
+                 !FindMemoFile(name, kLevelFoxPro).empty();
+    if (!taken) return name;
+  }
+}
