@@ -167,7 +167,7 @@ TDBGrid::TDBGrid(QWidget* parent)
             }
             PlaceEditor();
           });
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+  FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     // Only a move to another control of the same window leaves the grid; a message box
     // taking the focus does not.
     if (old && isAncestorOf(old) && now && now != this && !isAncestorOf(now) &&
@@ -183,7 +183,8 @@ TDBGrid::TDBGrid(QWidget* parent)
 }
 
 TDBGrid::~TDBGrid() {
-  // The link must not call back into a half-destroyed grid.
+  // Neither the link nor the focus moving off a dying editor may call into a half-destroyed grid.
+  disconnect(FFocusWatch);
   FDataLink->SetDataSource(nullptr);
 }
 

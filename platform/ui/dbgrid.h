@@ -150,4 +150,5 @@ private:
   bool FEditModified = false;  // the editor's text differs from its field's
   bool FLoadingEditor = false;
   bool FApplyingColumns = false;
+  QMetaObject::Connection FFocusWatch;
 };

@@ -4,6 +4,7 @@
 #include "platform/ui/dbgrid.h"
 
 #include <QHeaderView>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
@@ -221,6 +222,43 @@ TEST_F(DBGridTest, InsertAndAppendedRowsAreDroppedWhenLeftUnchanged) {
   EXPECT_EQ(ds->State(), dsBrowse);
   EXPECT_EQ(ds->RowCount(), 6);
   EXPECT_EQ(Stored(5, "NAME"), "P6");
+}
+
+TEST_F(DBGridTest, LeavingTheGridDropsAnUntouchedNewRowAndKeepsTypedText) {
+  struct TCase {
+    const char* name;
+    TDBGridOptions options;
+    const char* typed;
+    TDataSetState after;
+  };
+  const TCase cases[] = {
+      {"untouched", DefaultDBGridOptions, "", dsBrowse},
+      {"untouched, no cancel on exit", DefaultDBGridOptions & ~dgCancelOnExit, "", dsInsert},
+      {"typed", DefaultDBGridOptions, "New", dsInsert},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeTable(5);
+    grid->SetOptions(c.options);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(grid.get());
+    auto* other = new QLineEdit(&window);
+    layout->addWidget(other);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    grid->setFocus();
+    Press(Qt::Key_Insert);
+    Type(c.typed);
+    other->setFocus();
+    EXPECT_EQ(ds->State(), c.after);
+    EXPECT_FALSE(grid->EditorMode());
+    if (c.after == dsInsert) {
+      EXPECT_EQ(name->AsString(), c.typed);
+    }
+    EXPECT_EQ(ds->RowCount(), 5);  // nothing posted
+    grid->setParent(nullptr);
+  }
 }
 
 TEST_F(DBGridTest, AppendRefusedByBeforeInsertIsSilent) {
