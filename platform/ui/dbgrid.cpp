@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QWheelEvent>
 
@@ -602,7 +603,9 @@ void TDBGrid::LoadEditorText() {
   const TField* field = SelectedField();
   FLoadingEditor = true;
   FEditor->setMaxLength(field && IsTextField(*field) ? field->Size() : 32767);
-  FEditor->setAlignment(field && !IsTextField(*field) ? Qt::AlignRight : Qt::AlignLeft);
+  // The editor puts its text where the cell shows it (numbers at the trailing edge).
+  const Qt::Alignment alignment = field && !IsTextField(*field) ? Qt::AlignRight : Qt::AlignLeft;
+  FEditor->setAlignment(QStyle::visualAlignment(layoutDirection(), alignment) | Qt::AlignAbsolute);
   FEditor->setText(field && BoundDataSet() ? DisplayToQString(field->Text()) : QString());
   FEditor->selectAll();
   FLoadingEditor = false;

@@ -274,6 +274,22 @@ TEST_F(MessageDialogTest, EventsAndParentSettings) {
   EXPECT_EQ(dialog.Font(), TahomaFont());
 }
 
+TEST_F(MessageDialogTest, IconsCanBeReplacedAndRestored) {
+  TMessageDialog dialog;
+  QPixmap small(16, 16);
+  small.fill(Qt::red);
+  dialog.Icons().SetIcon(mtError, small);
+  QSize shown;
+  WhenShown([&](QDialog& d) { shown = d.findChild<QLabel*>("Image")->size(); });
+  dialog.Execute("?", mtError, {mbOK}, 0);
+  EXPECT_EQ(shown, QSize(16, 16));
+
+  dialog.Icons().SetIcon(mtError, QPixmap());
+  EXPECT_EQ(dialog.Icons().Icon(mtError).size(), QSize(32, 32));
+  dialog.Icons().SetIcon(mtCustom, QPixmap());
+  EXPECT_TRUE(dialog.Icons().Icon(mtCustom).isNull());
+}
+
 TEST_F(MessageDialogTest, LeftToRightDialogIsNotMirrored) {
   TMessageDialog dialog;
   dialog.SetBiDiMode(bdLeftToRight);

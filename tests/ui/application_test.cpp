@@ -4,6 +4,8 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "codec/win1256.h"
@@ -74,6 +76,15 @@ TEST_F(ErrorDisplayTest, ExceptionsEscapingEventHandlersAreShown) {
     QCoreApplication::sendEvent(&object, &event);
     EXPECT_EQ(shown.size(), c.boxes);
   }
+}
+
+TEST_F(ErrorDisplayTest, ExceptionFromAButtonsClickHandlerIsShown) {
+  QPushButton button("x");
+  QObject::connect(&button, &QPushButton::clicked, [] { throw Exception("Cannot post"); });
+  button.show();
+  QTest::mouseClick(&button, Qt::LeftButton);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Text, "Cannot post");
 }
 
 }  // namespace
