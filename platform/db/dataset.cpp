@@ -166,12 +166,6 @@ void TDataSet::BindFields(bool binding) {
   }
 }
 
-bool TDataSet::HasCalcFields() const {
-  for (int i = 0; i < FFields.Count(); ++i)
-    if (FFields[i]->FieldKind() != fkData) return true;
-  return false;
-}
-
 std::vector<TField*> TDataSet::GetFieldList(std::string_view fieldNames) const {
   std::vector<TField*> list;
   size_t start = 0;
@@ -195,7 +189,7 @@ TRecordBuffer TDataSet::CurrentFieldBuffer() const {
 }
 
 void TDataSet::GetCalcFields(TRecordBuffer buffer) {
-  if (!HasCalcFields()) return;
+  if (FCalcFieldsSize == 0) return;  // no calculated field is bound
   TDataSetState saved = FState;
   FState = dsCalcFields;
   FCalcBuffer = buffer;

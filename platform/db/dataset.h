@@ -345,7 +345,6 @@ private:
   // on it and onFound runs with the fields reading it (dsFilter). The buffers do not move.
   bool LocateRecord(std::string_view keyFields, const TVariant& keyValues,
                     TLocateOptions options, const std::function<void()>& onFound);
-  bool HasCalcFields() const;
   // Open with a cursor: buffers exist. A dataset can be open without (a declined table).
   void CheckBuffers() const;
 

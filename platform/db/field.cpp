@@ -137,6 +137,16 @@ void DataConvert(const TField& field, const void* source, void* dest, bool toNat
       }
       break;
     }
+    case ftString:
+    case ftFixedChar:
+    case ftWideString: {
+      // Text buffers are only as long as their text; never read past its 0 byte.
+      size_t length = strnlen(static_cast<const char*>(source),
+                              static_cast<size_t>(field.DataSize() - 1));
+      std::memmove(dest, source, length);
+      static_cast<char*>(dest)[length] = '\0';
+      break;
+    }
     default:
       std::memmove(dest, source, static_cast<size_t>(field.DataSize()));
   }

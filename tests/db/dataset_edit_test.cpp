@@ -228,6 +228,20 @@ TEST_F(DataSetEditTest, ReadOnlyAndRequiredFields) {
   EXPECT_EQ(ds->State(), dsEdit);  // a refused post keeps the edit
 }
 
+TEST_F(DataSetEditTest, AFailedPostKeepsTheEditForAnotherTry) {
+  ds->Edit();
+  ds->FieldByName("NAME")->SetAsString("Pending");
+  ds->FailPosts = true;
+  EXPECT_THROW(ds->Post(), EDatabaseError);
+  EXPECT_EQ(ds->State(), dsEdit);
+  EXPECT_EQ(Name(), "Pending");
+  EXPECT_THROW(ds->Next(), EDatabaseError);  // leaving the row tries again
+  ds->FailPosts = false;
+  ds->Next();
+  ds->Prior();
+  EXPECT_EQ(Name(), "Pending");
+}
+
 TEST_F(DataSetEditTest, CloseDropsAPendingEdit) {
   ds->Edit();
   ds->FieldByName("NAME")->SetAsString("Lost");

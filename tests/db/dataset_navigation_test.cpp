@@ -116,6 +116,25 @@ TEST_P(RingTest, RefreshFindsTheNearestRecordWhenTheCurrentOneWentAway) {
   EXPECT_TRUE(ds->Eof() && ds->Bof());
 }
 
+TEST_P(RingTest, InsertAndCancelAtTheEndOfAFullRing) {
+  ds->Last();
+  ds->Insert();
+  EXPECT_TRUE(ds->FieldByName("NAME")->IsNull());
+  ds->Cancel();
+  EXPECT_EQ(Name(), "P12");
+  ds->Prior();
+  EXPECT_EQ(Name(), "P11");
+  ds->Next();
+  ds->Insert();
+  ds->FieldByName("NAME")->SetAsString("New");
+  ds->Post();
+  EXPECT_EQ(Name(), "New");
+  ds->Next();
+  EXPECT_EQ(Name(), "P12");
+  ds->Next();
+  EXPECT_TRUE(ds->Eof());
+}
+
 TEST_P(RingTest, EmptyDataset) {
   auto empty = MakePeople(0);
   empty->Open();

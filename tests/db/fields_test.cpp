@@ -210,6 +210,12 @@ TEST_F(FieldValueTest, OnValidateSeesTheNewValueAndCanRefuseIt) {
   EXPECT_EQ(seen, (std::vector<int32_t>{5, -1}));
   EXPECT_EQ(small->AsInteger(), 5);
   EXPECT_FALSE(small->IsNull());
+
+  TField* id = F("ID");
+  std::string seenText;
+  id->OnValidate = [&](TField* f) { seenText = f->AsString(); };
+  id->SetAsString("short");
+  EXPECT_EQ(seenText, "short");
 }
 
 TEST_F(FieldValueTest, DisplayLabelAndWidthDefaults) {

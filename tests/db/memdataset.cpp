@@ -219,6 +219,7 @@ void TMemDataSet::InternalAddRecord(TRecordBuffer buffer, bool) {
 
 void TMemDataSet::InternalPost() {
   ++PostCalls;
+  if (FailPosts) throw EDatabaseError("Disk full");
   TRecordBuffer buffer = ActiveBuffer();
   std::vector<uint8_t> bytes(buffer + HeaderSize, buffer + HeaderSize + RecordSize());
   if (State() == dsEdit) {

@@ -26,6 +26,7 @@ public:
   void EraseRow(int index) { FRows.erase(FRows.begin() + index); }
 
   bool ReadOnly = false;
+  bool FailPosts = false;  // InternalPost raises, as a full disk would
   int EditCalls = 0, PostCalls = 0, CancelCalls = 0;  // the protocol as it was driven
 
   using TDataSet::GetFieldData;

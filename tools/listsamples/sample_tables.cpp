@@ -1,0 +1,190 @@
+// The fields of the two list tables as the organisation's program writes them (names, types,
+// widths), the value of each field for a sample list, and the table writing through the engine.
+#include "tools/listsamples/sample_tables.h"
+
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+#include "codec/iransystem.h"
+#include "codec/win1256.h"
+#include "engine/dbf_dbffile.h"
+#include "platform/os/osservices.h"
+
+namespace {
+
+struct TColumn {
+  const char* Name;
+  char Type;  // 'C' text, 'N' integer (no decimals)
+  int Width;
+  bool Persian;    // UTF-8 value stored as Iran System text
+  bool NewerOnly;  // absent from the older schema
+};
+
+constexpr TColumn kHeaderColumns[] = {
+    {"DSK_ID", 'C', 10, false, false},     {"DSK_NAME", 'C', 30, true, false},
+    {"DSK_FARM", 'C', 30, true, false},    {"DSK_ADRS", 'C', 40, true, false},
+    {"DSK_KIND", 'N', 1, false, false},    {"DSK_YY", 'N', 2, false, false},
+    {"DSK_MM", 'N', 2, false, false},      {"DSK_LISTNO", 'C', 12, false, false},
+    {"DSK_DISC", 'C', 30, true, false},    {"DSK_NUM", 'N', 5, false, false},
+    {"DSK_TDD", 'N', 6, false, false},     {"DSK_TROOZ", 'N', 12, false, false},
+    {"DSK_TMAH", 'N', 12, false, false},   {"DSK_TMAZ", 'N', 12, false, false},
+    {"DSK_TMASH", 'N', 12, false, false},  {"DSK_TTOTL", 'N', 12, false, false},
+    {"DSK_TBIME", 'N', 12, false, false},  {"DSK_TKOSO", 'N', 12, false, false},
+    {"DSK_BIC", 'N', 12, false, false},    {"DSK_RATE", 'N', 5, false, false},
+    {"DSK_PRATE", 'N', 2, false, false},   {"DSK_BIMH", 'N', 12, false, true},
+    {"MON_PYM", 'C', 3, false, true},
+};
+
+constexpr TColumn kWorkerColumns[] = {
+    {"DSW_ID", 'C', 10, false, false},     {"DSW_YY", 'N', 2, false, false},
+    {"DSW_MM", 'N', 2, false, false},      {"DSW_LISTNO", 'C', 12, false, false},
+    {"DSW_ID1", 'C', 8, false, false},     {"DSW_FNAME", 'C', 60, true, false},
+    {"DSW_LNAME", 'C', 60, true, false},   {"DSW_DNAME", 'C', 60, true, false},
+    {"DSW_IDNO", 'C', 15, false, false},   {"DSW_IDPLC", 'C', 30, true, false},
+    {"DSW_IDATE", 'C', 8, false, false},   {"DSW_BDATE", 'C', 8, false, true},
+    {"DSW_SEX", 'C', 3, true, false},      {"DSW_NAT", 'C', 10, true, false},
+    {"DSW_OCP", 'C', 50, true, false},     {"DSW_SDATE", 'C', 8, false, false},
+    {"DSW_EDATE", 'C', 8, false, false},   {"DSW_DD", 'N', 2, false, false},
+    {"DSW_ROOZ", 'N', 12, false, false},   {"DSW_MAH", 'N', 12, false, false},
+    {"DSW_MAZ", 'N', 12, false, false},    {"DSW_MASH", 'N', 12, false, false},
+    {"DSW_TOTL", 'N', 12, false, false},   {"DSW_BIME", 'N', 12, false, false},
+    {"DSW_PRATE", 'N', 2, false, false},   {"DSW_JOB", 'C', 6, false, true},
+    {"PER_NATCOD", 'C', 10, false, true},
+};
+
+// The lists carry the Arabic Windows language driver in a dBase III header (version byte 0x03);
+// the engine writes the driver byte from level 4 on, with the same version byte.
+constexpr uint8_t kArabicWindowsDriver = 0x7E;
+constexpr int kListTableLevel = kLevelDbase4;
+
+// The contribution rate of the list: employer share and unemployment insurance, in percent.
+constexpr int kListRate = kEmployerRate + kUnemploymentRate;
+
+using TValue = std::variant<std::string, int64_t>;
+using TRow = std::map<std::string, TValue>;
+
+TRow HeaderRow(const TSampleList& list) {
+  const TListSettings& s = list.Settings;
+  const TListTotals& t = list.Totals;
+  return {
+      {"DSK_ID", s.WorkshopId},        {"DSK_NAME", s.WorkshopName},
+      {"DSK_FARM", s.Employer},        {"DSK_ADRS", s.Address},
+      {"DSK_KIND", int64_t{0}},        {"DSK_YY", int64_t{s.Year % 100}},
+      {"DSK_MM", int64_t{s.Month}},    {"DSK_LISTNO", s.ListNo},
+      {"DSK_DISC", s.Description},     {"DSK_NUM", int64_t{t.Count}},
+      {"DSK_TDD", t.Days},             {"DSK_TROOZ", t.Daily},
+      {"DSK_TMAH", t.Monthly},         {"DSK_TMAZ", t.Benefits},
+      {"DSK_TMASH", t.Covered},        {"DSK_TTOTL", t.Total},
+      {"DSK_TBIME", t.Share},          {"DSK_TKOSO", t.EmployerShare},
+      {"DSK_BIC", t.UnemploymentShare}, {"DSK_RATE", int64_t{kListRate}},
+      {"DSK_PRATE", int64_t{0}},       {"DSK_BIMH", int64_t{0}},
+      {"MON_PYM", std::string("000")},
+  };
+}
+
+TRow WorkerRow(const TSampleList& list, const TSampleWorker& w) {
+  const TListSettings& s = list.Settings;
+  return {
+      {"DSW_ID", s.WorkshopId},        {"DSW_YY", int64_t{s.Year % 100}},
+      {"DSW_MM", int64_t{s.Month}},    {"DSW_LISTNO", s.ListNo},
+      {"DSW_ID1", w.InsuranceNo},      {"DSW_FNAME", w.FirstName},
+      {"DSW_LNAME", w.LastName},       {"DSW_DNAME", w.FatherName},
+      {"DSW_IDNO", w.IdNo},            {"DSW_IDPLC", w.IdPlace},
+      {"DSW_IDATE", w.IssueDate},      {"DSW_BDATE", w.BirthDate},
+      {"DSW_SEX", w.Sex},              {"DSW_NAT", w.Nationality},
+      {"DSW_OCP", w.Occupation},       {"DSW_SDATE", w.StartDate},
+      {"DSW_EDATE", w.EndDate},        {"DSW_DD", int64_t{w.Days}},
+      {"DSW_ROOZ", w.Daily},           {"DSW_MAH", w.Monthly},
+      {"DSW_MAZ", w.Benefits},         {"DSW_MASH", w.Covered},
+      {"DSW_TOTL", w.Total},           {"DSW_BIME", w.Share},
+      {"DSW_PRATE", int64_t{0}},       {"DSW_JOB", w.JobCode},
+      {"PER_NATCOD", w.NationalCode},
+  };
+}
+
+template <size_t N>
+std::vector<TColumn> SchemaColumns(const TColumn (&all)[N], TSampleSchema schema) {
+  std::vector<TColumn> columns;
+  for (const TColumn& column : all)
+    if (schema == TSampleSchema::Newer || !column.NewerOnly) columns.push_back(column);
+  return columns;
+}
+
+[[noreturn]] void RaiseTooWide(const TColumn& column) {
+  throw std::runtime_error(std::string("value too wide for field ") + column.Name);
+}
+
+// The field's bytes: stored text, or the number's digits.
+void PutValue(TDbfFile& table, int field, const TColumn& column, const TValue& value, uint8_t* record) {
+  if (column.Type == 'N') {
+    const int64_t number = std::get<int64_t>(value);
+    if (number < 0 || std::to_string(number).size() > static_cast<size_t>(column.Width)) RaiseTooWide(column);
+    table.EncodeField(field, ftLargeint, &number, record, false);
+    return;
+  }
+  const std::string& text = std::get<std::string>(value);
+  const std::string stored = column.Persian ? DisplayToIranSystem(Utf8ToWin1256(text)) : text;
+  if (stored.size() > static_cast<size_t>(column.Width)) RaiseTooWide(column);
+  table.EncodeField(field, ftString, stored.c_str(), record, false);
+}
+
+void WriteTable(const std::string& fileName, const std::vector<TColumn>& columns,
+                const std::vector<TRow>& rows) {
+  TDbfFile table;
+  table.SetFileName(fileName);
+  table.SetMode(amExclusiveCreate);
+  table.SetTableLevel(kListTableLevel);
+  table.SetLanguageId(kArabicWindowsDriver);
+  table.OpenTable();
+
+  TDbfFieldDefs defs(kListTableLevel);
+  for (const TColumn& column : columns) {
+    TDbfFieldDef& def = defs.Add();
+    def.SetFieldName(column.Name);
+    def.SetNativeFieldType(static_cast<uint8_t>(column.Type));
+    def.SetSize(column.Width);
+    def.SetPrecision(0);
+  }
+  table.WriteNewHeader(defs, 0);
+
+  std::vector<uint8_t> record(static_cast<size_t>(table.RecordSize()));
+  for (const TRow& row : rows) {
+    table.BlankRecord(record.data());
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+      PutValue(table, i, columns[i], row.at(columns[i].Name), record.data());
+    table.AppendRecord(record.data());
+  }
+  table.CloseTable();
+  // An append leaves the table ending with its last record; opening it again for writing puts
+  // back the end-of-file byte other dBase programs look for.
+  table.SetMode(amExclusiveOpen);
+  table.OpenTable();
+  table.CloseTable();
+  if (table.WriteError()) throw std::runtime_error("cannot write " + fileName);
+}
+
+// The engine dates a header from the clock; this clock always tells the list's own day.
+class TFixedClock : public TOsServicesWrapper {
+ public:
+  TFixedClock(TOsServices& inner, TStampDate date) : TOsServicesWrapper(inner), FDate(date) {}
+  TOsLocalTime LocalTime() override { return {FDate.Year, FDate.Month, FDate.Day, 9, 0, 0, 0}; }
+
+ private:
+  TStampDate FDate;
+};
+
+}  // namespace
+
+void WriteListPair(const TSampleList& list, TSampleSchema schema, TStampDate stamp,
+                   const std::string& headerFile, const std::string& workerFile) {
+  TFixedClock clock(OsServices(), stamp);
+  TOsServicesOverride useClock(clock);
+
+  WriteTable(headerFile, SchemaColumns(kHeaderColumns, schema), {HeaderRow(list)});
+  std::vector<TRow> workers;
+  for (const TSampleWorker& worker : list.Workers) workers.push_back(WorkerRow(list, worker));
+  WriteTable(workerFile, SchemaColumns(kWorkerColumns, schema), workers);
+}
