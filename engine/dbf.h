@@ -1,0 +1,226 @@
+// TDbf: the dataset over one dBase-family table file. It implements the dataset framework's
+// record protocol (buffers, cursor moves, field data, editing) over TDbfFile, and owns the
+// table file, the cursor, the filter expression and the memo streams while open.
+//
+// Record buffers handed to the framework (one layout for every buffer of this dataset):
+//   OFFSET                        | SIZE           | MEANING
+//   0                             | header         | TDbfRecordHeader: PhysRecordNo, BookmarkFlag,
+//                                 |                | SeqPosition
+//   sizeof(TDbfRecordHeader)      | RecordSize     | the record bytes as stored (flag byte first)
+//   ... + RecordSize              | CalcFieldsSize | calculated fields: per field a has-value
+//                                 |                | byte and its data
+//   ... + CalcFieldsSize          | 5              | spare
+// The bookmark is the 4-byte PhysRecordNo. Whatever is handed to the table file or the
+// expression engine is the record bytes, never the header.
+//
+// One thread (the user interface's). Other processes share the table through the table
+// file's record and header locks; an edit holds its record's lock from Edit to Post/Cancel.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/dbf_cursor.h"
+#include "engine/dbf_dbffile.h"
+#include "platform/db/dataset.h"
+
+class TDbf;
+class TDbfBlobStream;
+class TDbfParser;
+
+enum TDbfOpenMode { omNormal, omAutoCreate, omTemporary };
+enum TDbfStorage { stoMemory, stoFile };
+enum TDbfLanguageAction { laReadOnly, laForceOEM, laForceANSI, laDefault };
+
+// Text translation of the open table, from its code page in use.
+enum TDbfTextTranslation : uint8_t {
+  ttNone = 0,   // code page unusable: readable, not modifiable
+  ttAnsi = 1,   // the system ANSI code page: bytes pass unchanged
+  ttOem = 2,    // the OEM code page
+  ttOther = 3   // another installed code page
+};
+
+using TBeforeAutoCreateEvent = std::function<void(TDbf* Dbf, bool& DoCreate)>;
+using TLanguageWarningEvent = std::function<void(TDbf* Dbf, TDbfLanguageAction& Action)>;
+// Replaces the built-in translation; a result of -1 stands for the length of Dest's text.
+using TTranslateEvent = std::function<int(TDbf* Dbf, const char* Src, char* Dest, bool ToOem)>;
+
+struct TDbfRecordHeader {
+  int32_t PhysRecordNo;  // 1-based; the bookmark; -1 when GetRecord failed
+  uint8_t BookmarkFlag;  // TBookmarkFlag
+  int32_t SeqPosition;   // the cursor's sequence number: what RecNo reports
+};
+
+class TDbf : public TDataSet {
+ public:
+  explicit TDbf(std::string name = {});
+  ~TDbf() override;
+
+  // ---- Where the table is. Relative paths are relative to the program's folder. ----
+  const std::string& FilePath() const { return FFilePath; }
+  // REQUIRES: inactive.
+  void SetFilePath(const std::string& value);
+  const std::string& FilePathFull() const { return FFilePathFull; }
+  void SetFilePathFull(const std::string& value) { SetFilePath(value); }
+  const std::string& TableName() const { return FTableName; }
+  // A folder part of the value becomes FilePath. REQUIRES: inactive.
+  void SetTableName(const std::string& value);
+  // FilePathFull + TableName.
+  std::string TableFileName() const { return FFilePathFull + FTableName; }
+  TDbfStorage Storage() const { return FStorage; }
+  void SetStorage(TDbfStorage value) { FStorage = value; }
+  // The memory stream of a table kept in memory (Storage() == stoMemory); made by creation.
+  const std::shared_ptr<TStream>& UserStream() const { return FUserStream; }
+  void SetUserStream(std::shared_ptr<TStream> stream) { FUserStream = std::move(stream); }
+
+  // ---- How it is opened (read at open) ----
+  TDbfOpenMode OpenMode() const { return FOpenMode; }
+  void SetOpenMode(TDbfOpenMode value) { FOpenMode = value; }
+  bool Exclusive() const { return FExclusive; }
+  void SetExclusive(bool value) { FExclusive = value; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value) { FReadOnly = value; }
+  TDateTimeHandling DateTimeHandling() const { return FDateTimeHandling; }
+  void SetDateTimeHandling(TDateTimeHandling value) { FDateTimeHandling = value; }
+  // 3, 4, 7 or 25; other values are ignored. Opening sets it from the file. REQUIRES: inactive.
+  int TableLevel() const { return FTableLevel; }
+  void SetTableLevel(int value);
+  // Deleted records are shown when on; changing it refreshes an open dataset.
+  bool ShowDeleted() const { return FShowDeleted; }
+  void SetShowDeleted(bool value);
+  std::string Version() const;
+
+  // ---- The open table ----
+  // nullptr while closed (and when an auto-create was declined).
+  TDbfFile* DbfFile() const { return FDbfFile.get(); }
+  uint8_t LanguageId() const { return FLanguageId; }
+  TDbfTextTranslation TextTranslation() const { return FTextTranslation; }
+  // The physical record number of the current record; 0 when there is none.
+  int32_t PhysicalRecNo();
+  // Whether the current record carries the deletion mark (seen with ShowDeleted on).
+  bool IsDeleted();
+
+  // ---- Whole-table operations ----
+  // Writes a new table at TableFileName() from `fields`, or (when null) from FieldDefs(),
+  // which are first filled from the persistent fields when empty. A half-written disk file
+  // is deleted on failure. REQUIRES: inactive.
+  void CreateTableFile(TDbfFieldDefs* fields = nullptr);
+  // Reopens the table denying others write access; refused quietly (Exclusive() stays
+  // false) while another process has it open for writing. Closed: the next open is
+  // exclusive and writable.
+  void RequestExclusive();
+  void ReleaseExclusive();
+  // Rewrites the table without its deleted records. EDbfError "Exclusive access is
+  // required for this operation." unless exclusive access is held.
+  void PurgeDeleted();
+
+  // ---- Framework operations this dataset answers itself ----
+  void SetRecNo(int value) override;
+  int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
+  void SetFilterText(const std::string& text) override;
+  void SetFiltered(bool value) override;
+  bool GetFieldData(TField* field, void* buffer) override;
+  using TDataSet::GetFieldData;
+  void SetFieldData(TField* field, const void* buffer) override;
+  using TDataSet::SetFieldData;
+  TBlobStreamPtr CreateBlobStream(TField* field, TBlobStreamMode mode) override;
+  int Translate(const char* src, char* dest, bool toOem) override;
+  uint16_t GetRecordSize() override;
+
+  // ---- Events ----
+  TBeforeAutoCreateEvent BeforeAutoCreate;
+  TLanguageWarningEvent OnLanguageWarning;
+  TTranslateEvent OnTranslate;
+  // Handed to the table file at open.
+  TDbfLocaleErrorEvent OnLocaleError;
+  TDbfIndexMissingEvent OnIndexMissing;
+
+ protected:
+  TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecordBuffer& buffer) override;
+  TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() const override { return FCursor != nullptr; }
+  void InternalInitFieldDefs() override;
+  void InternalFirst() override;
+  void InternalLast() override;
+  void InternalGotoBookmark(const void* bookmark) override;
+  void InternalSetToRecord(TRecordBuffer buffer) override;
+  void InternalInitRecord(TRecordBuffer buffer) override;
+  void InternalAddRecord(TRecordBuffer buffer, bool append) override;
+  void InternalPost() override;
+  void InternalCancel() override;
+  void InternalEdit() override;
+  void InternalDelete() override;
+  int GetRecNo() override;
+  int GetRecordCount() override;
+  void GetBookmarkData(TRecordBuffer buffer, void* data) override;
+  void SetBookmarkData(TRecordBuffer buffer, const void* data) override;
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
+  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag value) override;
+  bool GetCanModify() override;
+  void ClearCalcFields(TRecordBuffer buffer) override;
+  bool FindRecord(bool restart, bool goForward) override;
+
+ private:
+  friend class TDbfBlobStream;
+
+  static TDbfRecordHeader& Header(TRecordBuffer buffer);
+  static uint8_t* RecordBytes(TRecordBuffer buffer);
+  uint8_t* CalcArea(TRecordBuffer buffer) const;
+
+  // Opening, in pieces.
+  bool MustCreate() const;
+  std::unique_ptr<TDbfFile> NewTableFile(TAccessMode mode) const;
+  TAccessMode OpenAccessMode() const;
+  void OpenTable();
+  void SetupTranslation();
+  void BuildFieldDefs();
+  void FillFieldDefsFrom(TDbfFieldDefs& fields);
+  void FreeOpenState();
+  // Re-creates the physical-order cursor on `recNo` (after a pack or at open).
+  void ResetCursor(int32_t recNo);
+
+  // Reading.
+  enum class TReadResult { Acceptable, Skipped, Error };
+  TReadResult ReadCurrentRecord(TRecordBuffer buffer);
+  bool RunRecordFilter(TRecordBuffer buffer);
+  void CompileFilter(const std::string& text);
+
+  // Editing.
+  void PostEdited();
+  void ResetBlobStreams();
+  void WriteBlobStreams();
+  void SyncExclusiveFlags();
+
+  // Memo streams.
+  void BlobChanged(TField* field);
+
+  std::unique_ptr<TDbfFile> FDbfFile;
+  std::unique_ptr<TVirtualCursor> FCursor;
+  TDbfOpenMode FOpenMode = omNormal;
+  TDbfStorage FStorage = stoFile;
+  std::unique_ptr<TDbfParser> FParser;
+  std::vector<TDbfBlobStream*> FBlobStreams;  // the dataset's own reference of each
+  std::shared_ptr<TStream> FUserStream;
+  std::string FTableName;
+  std::string FFilePath;
+  std::string FFilePathFull;
+  bool FReadOnly = false;
+  TRecordBuffer FSpareRecordBuffer = nullptr;
+  int32_t FLockedRecordNo = -1;
+  uint8_t FLanguageId = 0;
+  int FTableLevel = 4;
+  bool FExclusive = false;
+  bool FShowDeleted = false;
+  bool FSearchFilterOn = false;
+  TDateTimeHandling FDateTimeHandling = dtBDETimeStamp;
+  TDbfTextTranslation FTextTranslation = ttNone;
+};
+
+// Folder of the running program, with a trailing delimiter.
+std::string ApplicationFolder();
