@@ -1,0 +1,255 @@
+// The main window's construction and layout, the browse button and the close rule. Opening a
+// pair, the filter and the editing rules live in UnitMain_*.cpp beside this file.
+#include "app/UnitMain.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "engine/dbf.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dbgrid.h"
+#include "platform/ui/fonts.h"
+
+namespace {
+
+// The window as designed: outer size and the width of the client area the top panel's
+// positions are measured in.
+constexpr int kDesignWidth = 780;
+constexpr int kDesignHeight = 487;
+constexpr int kDesignClientWidth = 764;
+
+struct TPlace {
+  int Left, Top, Width, Height;
+};
+
+// Top-panel controls, anchored to the top and right edges.
+constexpr TPlace kLabel1{701, 16, 51, 13};
+constexpr TPlace kLabel17{352, 15, 19, 13};
+constexpr TPlace kSpeedButton1{669, 10, 23, 22};
+constexpr TPlace kEFile{392, 11, 274, 21};
+constexpr TPlace kCbValue{8, 11, 81, 21};
+constexpr TPlace kCbField{173, 11, 176, 21};
+constexpr TPlace kCbOpr{91, 11, 79, 21};
+
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+void SetSilver(QWidget* control) {
+  QPalette palette = control->palette();
+  palette.setColor(QPalette::Base, QColor(192, 192, 192));
+  palette.setColor(QPalette::Button, QColor(192, 192, 192));
+  control->setPalette(palette);
+}
+
+}  // namespace
+
+TfrmCollectiveSecurityInsuranceFloppyEditor::TfrmCollectiveSecurityInsuranceFloppyEditor(
+    QWidget* parent)
+    : QWidget(parent) {
+  setObjectName("frmCollectiveSecurityInsuranceFloppyEditor");
+  setWindowTitle(Q("ويرايشگر فايل ليست تامين اجتماعي نسخه (920223)"));
+  setLayoutDirection(Qt::RightToLeft);
+  setFont(TahomaFont());
+  resize(kDesignWidth, kDesignHeight);
+  CreateControls();
+  CreateDataSets();
+}
+
+TfrmCollectiveSecurityInsuranceFloppyEditor::~TfrmCollectiveSecurityInsuranceFloppyEditor() {
+  // The grids are Qt children and outlive these members: unbind them first, then close the
+  // datasets (a pending edit is dropped, as when the platform frees the window).
+  sdbgK->SetDataSource(nullptr);
+  sdbgW->SetDataSource(nullptr);
+  for (TDbf* dataSet : {DSKKAR1.get(), DSKWOR1.get(), DSKKAR0.get(), DSKWOR0.get(), tmpDBF.get()})
+    dataSet->Close();
+}
+
+void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFrameShape(QFrame::Panel);
+  Panel1->setFrameShadow(QFrame::Raised);
+  Panel1->setFixedHeight(41);
+  layout->addWidget(Panel1);
+
+  Label1 = new QLabel(Q("فايل ليست"), Panel1);
+  Label1->setObjectName("Label1");
+  Label17 = new QLabel(Q("فيلد"), Panel1);
+  Label17->setObjectName("Label17");
+
+  SpeedButton1 = new QToolButton(Panel1);
+  SpeedButton1->setObjectName("SpeedButton1");
+  SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+  SpeedButton1->setIconSize(QSize(16, 16));
+  SpeedButton1->setFocusPolicy(Qt::NoFocus);
+  SpeedButton1->setAutoRaise(true);
+
+  eFile = new QLineEdit(Panel1);
+  eFile->setObjectName("eFile");
+  eFile->setLayoutDirection(Qt::LeftToRight);  // a file path
+
+  cbValue = new QLineEdit(Panel1);
+  cbValue->setObjectName("cbValue");
+  SetSilver(cbValue);
+
+  cbField = new QComboBox(Panel1);
+  cbField->setObjectName("cbField");
+  cbField->setEditable(true);
+  cbField->setInsertPolicy(QComboBox::NoInsert);
+  SetSilver(cbField);
+
+  cbOpr = new QComboBox(Panel1);
+  cbOpr->setObjectName("cbOpr");
+  SetSilver(cbOpr);
+  cbOpr->addItems({"=", "<", ">", "<>", "<=", ">="});
+  cbOpr->setCurrentIndex(0);
+
+  sdbgK = new TDBGrid(this);
+  sdbgK->setObjectName("sdbgK");
+  sdbgK->SetTitleFont(TahomaFont());
+  sdbgK->setFixedHeight(57);
+  sdbgK->SetDataSource(&dsDSKKAR);
+  DeclareHeaderColumns(*sdbgK);
+  layout->addWidget(sdbgK);
+
+  sdbgW = new TDBGrid(this);
+  sdbgW->setObjectName("sdbgW");
+  sdbgW->SetTitleFont(TahomaFont());
+  sdbgW->SetOptions(DefaultDBGridOptions & ~dgConfirmDelete);
+  sdbgW->SetDataSource(&dsDSKWOR);
+  DeclareWorkerColumns(*sdbgW);
+  layout->addWidget(sdbgW, 1);
+
+  pRecCount = new QLabel(this);
+  pRecCount->setObjectName("pRecCount");
+  pRecCount->setFixedHeight(19);
+  pRecCount->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  pRecCount->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+  pRecCount->setAutoFillBackground(true);
+  pRecCount->setBackgroundRole(QPalette::Base);
+  layout->addWidget(pRecCount);
+
+  OpenDialog1 = [](QWidget* parent) -> std::optional<QString> {
+    const QString path = QFileDialog::getOpenFileName(parent);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+  };
+
+  // The toolkit fires change events on the user's changes; the combo boxes' own item
+  // updates made by the handlers do not count as changes.
+  connect(SpeedButton1, &QToolButton::clicked, this,
+          [this] { Guarded([&] { SpeedButton1Click(SpeedButton1); }); });
+  connect(eFile, &QLineEdit::textChanged, this, [this] { Guarded([&] { eFileChange(eFile); }); });
+  connect(cbValue, &QLineEdit::textChanged, this,
+          [this] { Guarded([&] { cbValueChange(cbValue); }); });
+  connect(cbField, &QComboBox::currentTextChanged, this, [this] {
+    if (!FUpdatingChooser) Guarded([&] { cbFieldChange(cbField); });
+  });
+  connect(cbOpr, &QComboBox::activated, this, [this] { Guarded([&] { cbValueChange(cbOpr); }); });
+  sdbgK->OnKeyDown = [this](TDBGrid* Sender, uint16_t& Key, TShiftState Shift) {
+    sdbgWKeyDown(Sender, Key, Shift);
+  };
+  sdbgW->OnKeyDown = sdbgK->OnKeyDown;
+  dsDSKWOR.OnDataChange = [this](TDataSource* Sender, TField* Field) {
+    dsDSKWORDataChange(Sender, Field);
+  };
+  Panel1->installEventFilter(this);
+  PlaceTopPanelControls();
+}
+
+void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateDataSets() {
+  auto make = [](const char* name) {
+    auto dataSet = std::make_unique<TDbf>(name);
+    dataSet->SetTableLevel(4);
+    return dataSet;
+  };
+  DSKKAR1 = make("DSKKAR1");
+  DSKWOR1 = make("DSKWOR1");
+  DSKKAR0 = make("DSKKAR0");
+  DSKWOR0 = make("DSKWOR0");
+  tmpDBF = make("tmpDBF");
+  tmpDBF->SetReadOnly(true);
+
+  const TCodecFieldHook codec = [this](TField* field) {
+    field->OnGetText = [this](TField* Sender, std::string& Text, bool DisplayText) {
+      DSKWOR1DSW_IDGetText(Sender, Text, DisplayText);
+    };
+    field->OnSetText = [this](TField* Sender, const std::string& Text) {
+      DSKWOR1DSW_IDSetText(Sender, Text);
+    };
+  };
+  DeclareHeaderFields(*DSKKAR1, TListSchema::Newer, codec);
+  DeclareWorkerFields(*DSKWOR1, TListSchema::Newer, codec);
+  DeclareHeaderFields(*DSKKAR0, TListSchema::Older, codec);
+  DeclareWorkerFields(*DSKWOR0, TListSchema::Older, codec);
+
+  for (TDbf* worker : {DSKWOR1.get(), DSKWOR0.get()}) {
+    worker->BeforeInsert = [this](TDataSet* DataSet) { DSKWOR1BeforeInsert(DataSet); };
+    worker->AfterDelete = [this](TDataSet* DataSet) { DSKWOR1AfterDelete(DataSet); };
+    worker->OnFilterRecord = [this](TDataSet* DataSet, bool& Accept) {
+      DSKWOR1FilterRecord(DataSet, Accept);
+    };
+  }
+  dsDSKKAR.SetDataSet(DSKKAR1.get());
+  dsDSKWOR.SetDataSet(DSKWOR1.get());
+}
+
+void TfrmCollectiveSecurityInsuranceFloppyEditor::PlaceTopPanelControls() {
+  // Positions are designed against a client width of 764; keep the distance to the right
+  // edge so the controls stay put when the window is resized.
+  const int shift = Panel1->width() - kDesignClientWidth;
+  auto place = [shift](QWidget* control, const TPlace& at) {
+    control->setGeometry(at.Left + shift, at.Top, at.Width, at.Height);
+  };
+  place(Label1, kLabel1);
+  place(Label17, kLabel17);
+  place(SpeedButton1, kSpeedButton1);
+  place(eFile, kEFile);
+  place(cbValue, kCbValue);
+  place(cbField, kCbField);
+  place(cbOpr, kCbOpr);
+}
+
+bool TfrmCollectiveSecurityInsuranceFloppyEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Panel1 && event->type() == QEvent::Resize) PlaceTopPanelControls();
+  return QWidget::eventFilter(watched, event);
+}
+
+template <typename F>
+void TfrmCollectiveSecurityInsuranceFloppyEditor::Guarded(F handler) {
+  try {
+    handler();
+  } catch (...) {
+    Application()->HandleException();
+  }
+}
+
+void TfrmCollectiveSecurityInsuranceFloppyEditor::SpeedButton1Click(QObject*) {
+  if (std::optional<QString> path = OpenDialog1(this)) eFile->setText(*path);
+}
+
+void TfrmCollectiveSecurityInsuranceFloppyEditor::closeEvent(QCloseEvent* event) {
+  // FormClose: post pending edits, header first; a failed post keeps the window open so the
+  // user can correct the record and close again.
+  try {
+    for (TDataSource* source : {&dsDSKKAR, &dsDSKWOR}) {
+      TDataSet* dataSet = source->DataSet();
+      if (dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert)) dataSet->Post();
+    }
+  } catch (...) {
+    event->ignore();
+    Application()->HandleException();
+    return;
+  }
+  QWidget::closeEvent(event);
+}

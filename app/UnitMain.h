@@ -1,0 +1,95 @@
+// The list editor's one window (TfrmCollectiveSecurityInsuranceFloppyEditor): its controls, the
+// five datasets and two data sources it owns, and the handlers that open a list-file pair,
+// filter the workers, keep the editing rules and show the current worker's position.
+// GUI thread only.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/list_schema.h"
+#include "app/worker_filter.h"
+#include "platform/db/datasource.h"
+#include "platform/ui/keys.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class TDBGrid;
+class TDbf;
+
+// The kind of comparison the worker filter offers for a field, from its data type.
+TFilterClass FieldFilterClass(const TField* field);
+
+class TfrmCollectiveSecurityInsuranceFloppyEditor : public QWidget {
+public:
+  // Runs the file-open dialog; answers the chosen full path, or nothing when cancelled.
+  using TOpenDialogProc = std::function<std::optional<QString>(QWidget* parent)>;
+
+  explicit TfrmCollectiveSecurityInsuranceFloppyEditor(QWidget* parent = nullptr);
+  ~TfrmCollectiveSecurityInsuranceFloppyEditor() override;
+
+  // ---- Controls, in the order the window creates them
+  QFrame* Panel1;
+  QLabel* Label1;
+  QLabel* Label17;
+  QToolButton* SpeedButton1;
+  QLineEdit* eFile;
+  QLineEdit* cbValue;
+  QComboBox* cbField;
+  QComboBox* cbOpr;
+  TDBGrid* sdbgK;
+  TDBGrid* sdbgW;
+  QLabel* pRecCount;
+  TOpenDialogProc OpenDialog1;
+
+  // ---- Datasets and data sources
+  std::unique_ptr<TDbf> DSKKAR1;
+  std::unique_ptr<TDbf> DSKWOR1;
+  std::unique_ptr<TDbf> DSKKAR0;
+  std::unique_ptr<TDbf> DSKWOR0;
+  std::unique_ptr<TDbf> tmpDBF;
+  TDataSource dsDSKKAR;
+  TDataSource dsDSKWOR;
+
+  // ---- Handlers
+  void SpeedButton1Click(QObject* Sender);
+  void eFileChange(QObject* Sender);
+  void cbFieldChange(QObject* Sender);
+  void cbValueChange(QObject* Sender);
+  void sdbgWKeyDown(TDBGrid* Sender, uint16_t& Key, TShiftState Shift);
+  void DSKWOR1BeforeInsert(TDataSet* DataSet);
+  void DSKWOR1AfterDelete(TDataSet* DataSet);
+  void DSKWOR1FilterRecord(TDataSet* DataSet, bool& Accept);
+  void dsDSKWORDataChange(TDataSource* Sender, TField* Field);
+  void DSKWOR1DSW_IDGetText(TField* Sender, std::string& Text, bool DisplayText);
+  void DSKWOR1DSW_IDSetText(TField* Sender, const std::string& Text);
+  // Rebuilds the field chooser from the worker grid's columns and re-applies the filter.
+  void FillFieldChooser();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;  // FormClose
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void CreateControls();
+  void CreateDataSets();
+  void PlaceTopPanelControls();
+  // Runs a handler; what escapes it goes to the application's error display.
+  template <typename F>
+  void Guarded(F handler);
+  // Filter inputs as the filter reads them: Windows-1256 bytes.
+  std::string TypedValue() const;
+  std::string OperatorText() const;
+  void SetOperators(TFilterClass filterClass);
+
+  TField* FFilterField = nullptr;
+  TFilterClass FFilterClass = fcNone;
+  bool FUpdatingChooser = false;
+};

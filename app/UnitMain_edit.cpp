@@ -1,0 +1,71 @@
+// The editor's own editing rules: no worker inserts, no deletes from the window, packing after
+// a worker deletion, the codec on Persian text fields, and the current worker's position.
+#include <QLabel>
+
+#include "app/UnitMain.h"
+#include "codec/iransystem.h"
+#include "dialogs/sdialogs.h"
+#include "engine/dbf.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/ui/dbgrid.h"
+
+void TfrmCollectiveSecurityInsuranceFloppyEditor::DSKWOR1BeforeInsert(TDataSet*) { Abort(); }
+
+void TfrmCollectiveSecurityInsuranceFloppyEditor::sdbgWKeyDown(TDBGrid*, uint16_t& Key,
+                                                              TShiftState Shift) {
+  if ((Shift & ssCtrl) && Key == VK_DELETE) Key = 0;
+}
+
+void TfrmCollectiveSecurityInsuranceFloppyEditor::DSKWOR1AfterDelete(TDataSet*) {
+  auto* worker = static_cast<TDbf*>(dsDSKWOR.DataSet());
+  worker->RequestExclusive();
+  try {
+    worker->PurgeDeleted();
+  } catch (...) {
+    worker->ReleaseExclusive();
+    throw;
+  }
+  worker->ReleaseExclusive();
+}
+
+void TfrmCollectiveSecurityInsuranceFloppyEditor::DSKWOR1DSW_IDGetText(TField* Sender,
+                                                                      std::string& Text, bool) {
+  Text = IranSystemToDisplay(Sender->AsString());
+}
+
+void TfrmCollectiveSecurityInsuranceFloppyEditor::DSKWOR1DSW_IDSetText(TField* Sender,
+                                                                      const std::string& Text) {
+  std::string stored;
+  try {
+    if (!Trim(Text).empty()) stored = DisplayToIranSystem(Text);
+  } catch (const std::exception&) {
+    stored.clear();
+  }
+  // The stored form can outgrow the field (a lam-alef typed as two letters stays one byte,
+  // but restored word gaps do not): cutting it would drop the logically last letters, so the
+  // value is refused and the cell keeps what it had.
+  if (static_cast<int>(stored.size()) > Sender->Size()) {
+    ShowMsgDlg(QString::fromUtf8("متن وارد شده براي اين فيلد طولاني است. اندازه فيلد %1 حرف است.")
+                   .arg(Sender->Size()),
+               mtError, {mbOK}, 0);
+    return;
+  }
+  try {
+    Sender->SetAsString(stored);
+  } catch (const std::exception&) {
+    try {
+      Sender->SetAsString(std::string());
+    } catch (const std::exception&) {
+      // Nothing can be stored now (the dataset left edit state); the value stays as it was.
+    }
+  }
+}
+
+void TfrmCollectiveSecurityInsuranceFloppyEditor::dsDSKWORDataChange(TDataSource*, TField*) {
+  TDataSet* worker = dsDSKWOR.DataSet();
+  if (!worker || worker->State() != dsBrowse) return;
+  pRecCount->setText(QString("     %1%2%3")
+                         .arg(worker->RecNo())
+                         .arg(QString::fromUtf8(" از "))
+                         .arg(worker->RecordCount()));
+}

@@ -1,0 +1,76 @@
+// Opening a list-file pair from the file box: partner lookup, schema choice by probing the
+// worker table, newer-only columns, and opening both tables.
+#include <QLineEdit>
+
+#include <filesystem>
+
+#include "app/UnitMain.h"
+#include "app/list_pair.h"
+#include "dialogs/sdialogs.h"
+#include "engine/dbf.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/ui/dbgrid.h"
+
+namespace {
+
+// The folder the existence checks looked in. A bare file name was checked in the current
+// folder, so the tables must be opened from there too, not from the program's folder where
+// an empty path would send them.
+std::string OpeningFolder(const std::string& folder) {
+  if (!folder.empty()) return folder;
+  std::error_code error;
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  return error ? folder : current.string() + "/";
+}
+
+void ShowMissing(const char* text, const std::string& name) {
+  ShowMsgDlg(QString::fromUtf8(text) + "\n" + QString::fromStdString(name), mtError, {mbOK}, 0);
+}
+
+}  // namespace
+
+void TfrmCollectiveSecurityInsuranceFloppyEditor::eFileChange(QObject*) {
+  for (TDbf* dataSet : {DSKKAR0.get(), DSKWOR0.get(), DSKKAR1.get(), DSKWOR1.get()})
+    dataSet->Close();
+
+  const std::string path = Trim(eFile->text().toStdString());
+  if (!ListFileExists(path)) return;  // most keystrokes while a path is typed
+
+  const TListPairNames names = PairNamesOf(path);
+  const std::string headerName = FindListFile(names.Folder, names.HeaderName);
+  if (headerName.empty()) return ShowMissing("فايل ليست ماهانه وجود ندارد.", names.HeaderName);
+  const std::string workerName = FindListFile(names.Folder, names.WorkerName);
+  if (workerName.empty()) return ShowMissing("فايل ليست ريز كاركرد وجود ندارد.", names.WorkerName);
+  const std::string folder = OpeningFolder(names.Folder);
+
+  tmpDBF->SetFilePath(folder);
+  tmpDBF->SetTableName(workerName);
+  tmpDBF->Open();
+  try {
+    const bool newer = tmpDBF->FindField("DSW_BDATE") != nullptr;
+    dsDSKWOR.SetDataSet(newer ? DSKWOR1.get() : DSKWOR0.get());
+    dsDSKKAR.SetDataSet(newer ? DSKKAR1.get() : DSKKAR0.get());
+    for (int i = 0; i < sdbgW->Columns().Count(); ++i) {
+      TColumn* column = sdbgW->Columns()[i];
+      if (IsNewerOnlyWorkerColumn(column->FieldName())) column->SetVisible(newer);
+    }
+    for (int i = 0; i < sdbgK->Columns().Count(); ++i) {
+      TColumn* column = sdbgK->Columns()[i];
+      if (IsNewerOnlyHeaderColumn(column->FieldName())) column->SetVisible(newer);
+    }
+  } catch (...) {
+    tmpDBF->Close();
+    throw;
+  }
+  tmpDBF->Close();
+
+  auto* header = static_cast<TDbf*>(dsDSKKAR.DataSet());
+  auto* worker = static_cast<TDbf*>(dsDSKWOR.DataSet());
+  header->SetFilePath(folder);
+  worker->SetFilePath(folder);
+  header->SetTableName(headerName);
+  worker->SetTableName(workerName);
+  header->Open();
+  worker->Open();
+  FillFieldChooser();
+}

@@ -1,0 +1,28 @@
+// The two list tables as the editor knows them: the persistent fields of the header (DSKKAR)
+// and worker (DSKWOR) datasets in both schema variants, and the columns of the two grids.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class TDataSet;
+class TDBGrid;
+class TField;
+
+enum class TListSchema { Older, Newer };
+
+// Called for each field that holds Persian text, so the window can hook the codec to it.
+using TCodecFieldHook = std::function<void(TField* field)>;
+
+// Adds the persistent fields, in declaration order, to a closed dataset. The older schema
+// leaves out the fields only the newer one has.
+void DeclareHeaderFields(TDataSet& dataSet, TListSchema schema, const TCodecFieldHook& hook);
+void DeclareWorkerFields(TDataSet& dataSet, TListSchema schema, const TCodecFieldHook& hook);
+
+// Adds the grid columns (field name and width) in column order, all visible.
+void DeclareHeaderColumns(TDBGrid& grid);
+void DeclareWorkerColumns(TDBGrid& grid);
+
+// Whether a column of that field name belongs to the newer schema only (case-sensitive).
+bool IsNewerOnlyHeaderColumn(const std::string& fieldName);
+bool IsNewerOnlyWorkerColumn(const std::string& fieldName);
