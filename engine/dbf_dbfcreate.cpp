@@ -17,6 +17,7 @@ constexpr uint8_t kVersionDbase = 0x03;
 constexpr uint8_t kVersionDbase3Memo = 0x83;
 constexpr uint8_t kVersionDbase4Memo = 0x8B;
 constexpr uint8_t kVersionDbase7 = 0x04;
+constexpr uint8_t kVersionDbase7Memo = 0x8C;
 constexpr uint8_t kVersionFoxPro = 0x02;
 constexpr uint8_t kVersionFoxProMemo = 0xF5;
 constexpr uint8_t kVersionVisualFoxPro = 0x30;
@@ -81,7 +82,7 @@ uint8_t NewVersionByte(int level, const TDbfFieldDefs& defs) {
   const bool memo = defs.HasMemoFields();
   switch (level) {
     case kLevelDbase3: return memo ? kVersionDbase3Memo : kVersionDbase;
-    case kLevelDbase7: return memo ? (kVersionDbase7 | kDbfMemoBit) : kVersionDbase7;
+    case kLevelDbase7: return memo ? kVersionDbase7Memo : kVersionDbase7;
     case kLevelFoxPro: {
       uint8_t version = kVersionFoxPro;
       for (int i = 0; i < defs.Count(); ++i) {
