@@ -652,7 +652,8 @@ void TDBGrid::UpdateScrollBar() {
 
 void TDBGrid::ScrollBarAction(int action) {
   TDataSet* dataSet = BoundDataSet();
-  if (!dataSet) return;
+  // A drag moves the dataset when the thumb is let go.
+  if (!dataSet || action == QAbstractSlider::SliderMove) return;
   Guarded([&] {
     switch (action) {
       case QAbstractSlider::SliderSingleStepAdd: dataSet->MoveBy(1); break;
@@ -661,7 +662,7 @@ void TDBGrid::ScrollBarAction(int action) {
       case QAbstractSlider::SliderPageStepSub: dataSet->MoveBy(-VisibleRowCount()); break;
       case QAbstractSlider::SliderToMinimum: dataSet->First(); break;
       case QAbstractSlider::SliderToMaximum: dataSet->Last(); break;
-      default: return;  // a drag moves the dataset when the thumb is let go
+      default: break;
     }
   });
   UpdateScrollBar();

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
@@ -140,6 +141,27 @@ TEST_F(DBGridTest, OwnColumnsKeepWidthsAndVisibility) {
   EXPECT_EQ(ageColumn->Field(), age);
   EXPECT_TRUE(grid->View()->isColumnHidden(1));
   EXPECT_EQ(nameColumn->TitleCaption(), name->DisplayLabel());
+}
+
+TEST_F(DBGridTest, OwnColumnsFollowTheSourceToAnotherDataSet) {
+  TColumn* nameColumn = grid->Columns().Add();
+  nameColumn->SetFieldName("NAME");
+  TColumn* extra = grid->Columns().Add();
+  extra->SetFieldName("EXTRA");  // a field only the other dataset has
+  EXPECT_EQ(extra->Field(), nullptr);
+
+  TMemDataSet other({{"NAME", ftString, 10}, {"EXTRA", ftString, 4}}, "Other");
+  other.AddRow({"O1", "x"});
+  ds->Close();
+  extra->SetVisible(false);  // set while closed, as a window does before opening
+  source->SetDataSet(&other);
+  other.Open();
+  EXPECT_EQ(nameColumn->Field(), other.FieldByName("NAME"));
+  EXPECT_EQ(extra->Field(), other.FieldByName("EXTRA"));
+  EXPECT_TRUE(grid->View()->isColumnHidden(1));
+  EXPECT_EQ(Cell(0, 0), "O1");
+  other.Close();
+  source->SetDataSet(ds.get());
 }
 
 TEST_F(DBGridTest, CellTextComesFromGetTextAndEditsGoThroughSetText) {
@@ -413,6 +435,18 @@ TEST_F(DBGridTest, LargeTableScrollsThroughAWindowOfRecords) {
   grid->ScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
   EXPECT_EQ(ds->RecNo(), 1);
   EXPECT_EQ(grid->ScrollBar()->value(), 0);
+
+  // Letting go of the dragged thumb goes to the record at its place.
+  grid->ScrollBar()->setSliderPosition(49999);
+  emit grid->ScrollBar()->sliderReleased();
+  EXPECT_EQ(ds->RecNo(), 50000);
+
+  // Each wheel notch moves one record.
+  QWidget* viewport = grid->View()->viewport();
+  QWheelEvent wheel(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(),
+                    QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(viewport, &wheel);
+  EXPECT_EQ(ds->RecNo(), 50002);
 }
 
 }  // namespace
