@@ -206,7 +206,7 @@ public:
 protected:
   // ================= The protocol a dataset implements =====================================
   // Record buffers: the framework asks for BufferCount()+1 of them (one spare for inserts and
-  // searches) plus a calc buffer, and never looks inside except through the calls below.
+  // searches) after InternalOpen, and never looks inside except through the calls below.
   virtual TRecordBuffer AllocRecordBuffer() = 0;
   // Sets buffer to nullptr.
   virtual void FreeRecordBuffer(TRecordBuffer& buffer) = 0;
@@ -272,7 +272,7 @@ protected:
   // ================= Services for the dataset implementation ===============================
   // The buffer of the current record; REQUIRES records present (or edit/insert state).
   TRecordBuffer ActiveBuffer() const { return FBuffers[FActiveRecord]; }
-  // The buffer OnCalcFields works on (dsCalcFields).
+  // The buffer OnCalcFields works on (dsCalcFields): one of the ring's, not a separate one.
   TRecordBuffer CalcBuffer() const { return FCalcBuffer; }
   // The spare buffer, free for searches; its content does not survive navigation.
   TRecordBuffer TempBuffer() const { return FBuffers[FRecordCount]; }
