@@ -41,12 +41,6 @@ public:
   constexpr TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons) {
     for (TMsgDlgBtn b : buttons) FBits |= Bit(b);
   }
-  static constexpr TMsgDlgButtons FromBits(uint16_t bits) {
-    TMsgDlgButtons set;
-    set.FBits = bits;
-    return set;
-  }
-
   constexpr bool Contains(TMsgDlgBtn b) const { return (FBits & Bit(b)) != 0; }
   constexpr uint16_t Bits() const { return FBits; }
 

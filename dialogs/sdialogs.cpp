@@ -306,8 +306,6 @@ std::unique_ptr<TMessageForm> TMessageDialog::BuildForm(const QString& message, 
   return form;
 }
 
-QDialog* TMessageDialog::DialogWindow() const { return FForm; }
-
 QString TMessageDialog::GetDialogText() const {
   if (!FForm) return QString();
   const QString rule(27, u'-');

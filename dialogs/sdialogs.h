@@ -17,7 +17,6 @@
 #include "dialogs/msgdlg_types.h"
 #include "platform/ui/bidi.h"
 
-class QDialog;
 class TMessageForm;
 
 // Holds the settings of a message box between calls; the window itself exists only while
@@ -62,9 +61,6 @@ public:
   // closed it.
   TModalResult ExecuteWithDefault(const QString& message, TMsgDlgType type, int32_t helpContext,
                                   TMsgDlgBtn defaultButton, TMsgDlgButtons buttons);
-
-  // The window while it shows, else nullptr.
-  QDialog* DialogWindow() const;
 
   // The text Ctrl+C copies: caption, message and button captions between rule lines; empty
   // when no window shows.

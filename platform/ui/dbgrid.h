@@ -8,6 +8,7 @@
 
 #include <QFrame>
 #include <QString>
+#include <QVariant>
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -35,8 +35,6 @@ void TColumn::SetVisible(bool visible) {
   FOwner.Changed();
 }
 
-int TColumn::Index() const { return FOwner.IndexOf(this); }
-
 TColumn* TDBGridColumns::Add() {
   if (FState == csDefault) FItems.clear();
   FState = csCustomized;
@@ -69,13 +67,6 @@ void TDBGridColumns::Rebuild() {
     column->FField = dataSet ? dataSet->FindField(column->FFieldName) : nullptr;
   }
   Changed();
-}
-
-int TDBGridColumns::IndexOf(const TColumn* column) const {
-  for (int i = 0; i < Count(); ++i) {
-    if (FItems[i].get() == column) return i;
-  }
-  return -1;
 }
 
 void TDBGridColumns::Changed() { FGrid.ColumnsChanged(); }

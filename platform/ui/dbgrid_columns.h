@@ -30,8 +30,6 @@ public:
   bool Visible() const { return FVisible; }
   void SetVisible(bool visible);
 
-  int Index() const;
-
 private:
   friend class TDBGridColumns;
   friend class TDBGrid;  // keeps the width the user dragged
@@ -59,15 +57,12 @@ public:
   TColumn* operator[](int index) const { return Items(index); }
   TDBGridColumnsState State() const { return FState; }
 
-  TDBGrid& Grid() const { return FGrid; }
-
 private:
   friend class TDBGrid;
   friend class TColumn;
 
   // Default columns follow the dataset's visible fields; own columns find their fields.
   void Rebuild();
-  int IndexOf(const TColumn* column) const;
   void Changed();
 
   TDBGrid& FGrid;

@@ -3,7 +3,6 @@
 #include "platform/ui/fonts.h"
 
 #include <QFontDatabase>
-#include <QFontInfo>
 
 namespace {
 
@@ -26,8 +25,6 @@ void InstallFontFallbacks() {
     }
   }
 }
-
-QString ResolvedFontFamily(const QString& family) { return QFontInfo(QFont(family)).family(); }
 
 QFont TahomaFont(int pixelHeight) {
   QFont font(Tahoma);

@@ -12,8 +12,5 @@ inline constexpr int DefaultFontPixelHeight = 11;
 // Latin glyphs when Tahoma itself is missing. Called once by the application object.
 void InstallFontFallbacks();
 
-// The family a request for `family` resolves to on this machine.
-QString ResolvedFontFamily(const QString& family);
-
 // "Tahoma" at the given character height in pixels.
 QFont TahomaFont(int pixelHeight = DefaultFontPixelHeight);

@@ -244,6 +244,12 @@ TEST_F(MessageDialogTest, CheckBoxFollowsItsControlAndWidensTheDialog) {
   EXPECT_EQ(box.left(), message.left());
   // The control is gone: changes no longer reach it.
   dialog.CheckBox().SetChecked(false);
+  QCheckBox control("From a control");
+  control.setChecked(true);
+  dialog.CheckBox().AssignFrom(control);
+  EXPECT_EQ(dialog.CheckBox().Caption(), "From a control");
+  EXPECT_TRUE(dialog.CheckBox().Checked());
+  dialog.CheckBox().SetChecked(false);
 
   dialog.CheckBox().SetVisible(false);
   WhenShown([&](QDialog& d) { heightWithout = d.height(); });
