@@ -62,6 +62,7 @@ void TDbfFile::SetRecordLength(int32_t bytes) {
 void TDbfFile::OpenTable() {
   if (Active()) return;
   FForceClose = false;
+  FStampPending = false;
   OpenStorage();
   if (IsCreateMode(Mode())) return;
   try {
@@ -69,7 +70,7 @@ void TDbfFile::OpenTable() {
     if (FForceClose) return;
     OpenMemoFile();
     OpenProductionIndex();
-    if (HeaderModified()) StampHeader();
+    if (FStampPending) StampHeader();
     for (auto& index : FIndexFiles) index->OpenIndex();
   } catch (...) {
     CloseTable();
@@ -211,7 +212,9 @@ void TDbfFile::ReadFieldProperties(int32_t blockStart) {
 
 void TDbfFile::CheckRecordCount() {
   int32_t derived = CountRecords();
-  if (HeaderRecordCount() != derived) SetHeaderRecordCount(derived);
+  if (HeaderRecordCount() == derived) return;
+  SetHeaderRecordCount(derived);
+  FStampPending = true;
 }
 
 void TDbfFile::UpdateMemoBit() {
@@ -221,6 +224,7 @@ void TDbfFile::UpdateMemoBit() {
   else
     Header()[0] &= static_cast<uint8_t>(~kDbfMemoBit);
   MarkHeaderModified();
+  FStampPending = true;
 }
 
 void TDbfFile::OpenMemoFile() {
@@ -248,6 +252,7 @@ void TDbfFile::OpenProductionIndex() {
   if (deleteLink) {
     Header()[kDbfHeaderMdxFlag] = 0;
     MarkHeaderModified();
+    FStampPending = true;
   } else {
     FForceClose = true;
   }

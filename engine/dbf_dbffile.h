@@ -222,6 +222,7 @@ class TDbfFile : public TPagedFile {
   TDateTimeHandling FDateTimeHandling = dtBDETimeStamp;
   bool FCopyDateTimeAsString = false;
   bool FForceClose = false;
+  bool FStampPending = false;  // the open changed the header: stamp it once
   bool FAutoIncPresent = false;
   int FLockUserLen = 0;
   TDbfFieldDefs FFieldDefs;
