@@ -13,14 +13,17 @@
 
 namespace {
 
-// The folder the existence checks looked in. A bare file name was checked in the current
-// folder, so the tables must be opened from there too, not from the program's folder where
-// an empty path would send them.
+// The folder the existence checks looked in. They resolved a relative path against the
+// current folder, so the tables must be opened from there too, not from the program's folder
+// where a relative path would send them.
 std::string OpeningFolder(const std::string& folder) {
-  if (!folder.empty()) return folder;
   std::error_code error;
-  const std::filesystem::path current = std::filesystem::current_path(error);
-  return error ? folder : current.string() + "/";
+  const std::filesystem::path absolute =
+      std::filesystem::absolute(std::filesystem::path(folder.empty() ? "." : folder), error);
+  if (error) return folder;
+  std::string result = absolute.lexically_normal().string();
+  if (result.empty() || result.back() != '/') result += '/';
+  return result;
 }
 
 void ShowMissing(const char* text, const std::string& name) {
