@@ -1,0 +1,260 @@
+// Field value encoding: byte-exact encodings of every native type, text parsing and
+// formatting, date forms, null flags and the blank record, as tables of cases.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/dbf_dbffile.h"
+#include "platform/rtl/dateutils.h"
+#include "tests/engine/test_util.h"
+
+namespace {
+
+// A table in memory with one field of each shape a case needs.
+class ValuesTest : public ::testing::Test {
+ protected:
+  TDbfFile& Table(uint8_t version, const std::vector<TFieldSpec>& fields, uint8_t language = 0,
+                  int level = 4) {
+    std::string path = FDir.File("v" + std::to_string(++FCount) + ".dbf");
+    WriteFileBytes(path, BuildTable(version, fields, {}, language, level));
+    FFiles.push_back(OpenDbf(path, amExclusiveOpen));
+    FRecord.assign(static_cast<size_t>(FFiles.back()->RecordSize()) + 1, ' ');
+    return *FFiles.back();
+  }
+  std::string FieldText(const TDbfFile& file, int field) const {
+    const TDbfFieldDef& def = file.FieldDefs().Items(field);
+    return std::string(FRecord.begin() + def.Offset(), FRecord.begin() + def.Offset() + def.Size());
+  }
+  TBytes FieldBytes(const TDbfFile& file, int field) const {
+    const TDbfFieldDef& def = file.FieldDefs().Items(field);
+    return TBytes(FRecord.begin() + def.Offset(), FRecord.begin() + def.Offset() + def.Size());
+  }
+  void SetText(const TDbfFile& file, int field, const std::string& text) {
+    const TDbfFieldDef& def = file.FieldDefs().Items(field);
+    std::memcpy(FRecord.data() + def.Offset(), text.data(), text.size());
+  }
+  void SetBytes(const TDbfFile& file, int field, const TBytes& bytes) {
+    const TDbfFieldDef& def = file.FieldDefs().Items(field);
+    std::memcpy(FRecord.data() + def.Offset(), bytes.data(), bytes.size());
+  }
+
+  TScratchDir FDir;
+  int FCount = 0;
+  std::vector<std::unique_ptr<TDbfFile>> FFiles;
+  TBytes FRecord;
+};
+
+TEST_F(ValuesTest, IntegerTextIsRightAlignedAndCutFromTheLeft) {
+  TDbfFile& t = Table(0x03, {{"N", 'N', 3}, {"M", 'M', 10}});
+  struct {
+    int64_t Value;
+    const char* Text;
+  } cases[] = {{-5, " -5"}, {-123, "-23"}, {12345, "345"}, {0, "  0"}, {7, "  7"}, {-99, "-99"}};
+  for (const auto& c : cases) {
+    int32_t v = static_cast<int32_t>(c.Value);
+    t.EncodeField(0, ftInteger, &v, FRecord.data(), false);
+    EXPECT_EQ(FieldText(t, 0), c.Text) << c.Value;
+  }
+  int32_t block = 42;
+  t.EncodeField(1, ftInteger, &block, FRecord.data(), false);
+  EXPECT_EQ(FieldText(t, 1), "0000000042") << "memo block numbers are zero-padded";
+  int64_t big = -9223372036854775807LL - 1;
+  t.EncodeField(0, ftLargeint, &big, FRecord.data(), false);
+  EXPECT_EQ(FieldText(t, 0), "-08");
+}
+
+TEST_F(ValuesTest, FloatTextHasThePrecisionsDecimals) {
+  TDbfFile& t = Table(0x03, {{"P", 'N', 8, 2}, {"S", 'N', 5, 1}});
+  struct {
+    int Field;
+    double Value;
+    const char* Text;
+  } cases[] = {{0, 3.14159, "    3.14"}, {0, -2.5, "   -2.50"}, {0, 0.005, "    0.01"},
+               {0, 12345.678, "12345.68"}, {1, 123.45, "123.5"}, {1, 1234567.0, "1.234"}};
+  for (const auto& c : cases) {
+    t.EncodeField(c.Field, ftFloat, &c.Value, FRecord.data(), false);
+    EXPECT_EQ(FieldText(t, c.Field), c.Text) << c.Value;
+  }
+}
+
+TEST_F(ValuesTest, TextReadsAsEachRequestedType) {
+  TDbfFile& t = Table(0x03, {{"C", 'C', 6}, {"N", 'N', 5}, {"L", 'L', 1}, {"F", 'N', 8, 2}});
+  SetText(t, 0, "  ab  ");
+  char text[8];
+  ASSERT_TRUE(t.DecodeField(0, ftString, FRecord.data(), text, false));
+  EXPECT_STREQ(text, "  ab");
+  int32_t i = 9;
+  EXPECT_TRUE(t.DecodeField(0, ftInteger, FRecord.data(), &i, false));
+  EXPECT_EQ(i, 0) << "text that is not a number reads 0";
+
+  struct {
+    const char* Text;
+    bool HasValue;
+    int16_t Value;
+  } smallints[] = {{"   42", true, 42}, {"     ", false, 0}, {"  -7 ", true, -7}, {" +12 ", true, 12},
+                   {"  1 2", true, 0}, {" 0x10", true, 0}};
+  for (const auto& c : smallints) {
+    SetText(t, 1, c.Text);
+    int16_t v = 0;
+    EXPECT_EQ(t.DecodeField(1, ftSmallint, FRecord.data(), &v, false), c.HasValue) << c.Text;
+    EXPECT_EQ(v, c.Value) << c.Text;
+  }
+  for (auto [ch, want] : {std::pair{'T', 1}, {'t', 1}, {'Y', 0}, {'F', 0}, {'?', 0}}) {
+    SetText(t, 2, std::string(1, ch));
+    int16_t b = 5;
+    EXPECT_TRUE(t.DecodeField(2, ftBoolean, FRecord.data(), &b, false));
+    EXPECT_EQ(b, want) << ch;
+  }
+  for (auto [text, want] : {std::pair{"   -3.25", -3.25}, {"  1.5E2 ", 150.0}, {"  abc   ", 0.0}}) {
+    SetText(t, 3, text);
+    double d = 9;
+    EXPECT_TRUE(t.DecodeField(3, ftFloat, FRecord.data(), &d, false));
+    EXPECT_DOUBLE_EQ(d, want) << text;
+  }
+}
+
+TEST_F(ValuesTest, TextDates) {
+  TDbfFile& t = Table(0x03, {{"D", 'D', 8}});
+  struct {
+    const char* Text;
+    TDateTime Want;
+  } cases[] = {{"20240230", 0}, {"2024XX15", EncodeDate(2024, 1, 15)}, {"20000101", 36526}};
+  for (const auto& c : cases) {
+    SetText(t, 0, c.Text);
+    double d = -1;
+    EXPECT_TRUE(t.DecodeField(0, ftDate, FRecord.data(), &d, false));
+    EXPECT_DOUBLE_EQ(d, c.Want) << c.Text;
+  }
+  SetText(t, 0, "20000101");
+  int32_t day = 0;
+  EXPECT_TRUE(t.DecodeField(0, ftDate, FRecord.data(), &day, true));
+  EXPECT_EQ(day, 730120);
+  day = 730121;
+  t.EncodeField(0, ftDate, &day, FRecord.data(), true);
+  EXPECT_EQ(FieldText(t, 0), "20000102");
+}
+
+TEST_F(ValuesTest, DateWithTimeNeverWritesPastADateField) {
+  TDbfFile& t = Table(0x03, {{"D", 'D', 8}, {"NEXT", 'C', 6}});
+  SetText(t, 1, "intact");
+  TDateTime value = EncodeDate(2024, 3, 5) + EncodeTime(13, 14, 15, 0);
+  t.EncodeField(0, ftDateTime, &value, FRecord.data(), false);
+  EXPECT_EQ(FieldText(t, 0), "20240305");
+  EXPECT_EQ(FieldText(t, 1), "intact");
+}
+
+TEST_F(ValuesTest, LevelSevenBinaryFieldsPinnedToTheirBytes) {
+  TDbfFile& t = Table(0x04, {{"I", 'I', 4}, {"O", 'O', 8}, {"TS", '@', 8}, {"A", '+', 4}}, 0, 7);
+  struct {
+    int32_t Value;
+    TBytes Bytes;
+  } ints[] = {{1, {0x80, 0, 0, 1}}, {-1, {0x7F, 0xFF, 0xFF, 0xFF}}, {5, {0x80, 0, 0, 5}}};
+  for (const auto& c : ints) {
+    t.EncodeField(0, ftInteger, &c.Value, FRecord.data(), false);
+    EXPECT_EQ(FieldBytes(t, 0), c.Bytes) << c.Value;
+    int32_t back = 0;
+    EXPECT_TRUE(t.DecodeField(0, ftInteger, FRecord.data(), &back, false));
+    EXPECT_EQ(back, c.Value);
+  }
+  t.EncodeField(0, ftInteger, nullptr, FRecord.data(), false);
+  EXPECT_EQ(FieldBytes(t, 0), TBytes(4, 0));
+  EXPECT_FALSE(t.DecodeField(0, ftInteger, FRecord.data(), nullptr, false));
+
+  struct {
+    double Value;
+    TBytes Bytes;
+  } doubles[] = {{1.0, {0xBF, 0xF0, 0, 0, 0, 0, 0, 0}},
+                 {-1.0, {0x40, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+                 {0.0, {0x80, 0, 0, 0, 0, 0, 0, 0}}};
+  for (const auto& c : doubles) {
+    t.EncodeField(1, ftFloat, &c.Value, FRecord.data(), false);
+    EXPECT_EQ(FieldBytes(t, 1), c.Bytes) << c.Value;
+    double back = 7;
+    EXPECT_TRUE(t.DecodeField(1, ftFloat, FRecord.data(), &back, false));
+    EXPECT_EQ(back, c.Value);
+  }
+
+  TDateTime when = EncodeDate(2000, 1, 1) + EncodeTime(12, 0, 0, 0);
+  t.EncodeField(2, ftDateTime, &when, FRecord.data(), false);
+  uint8_t want[8];
+  PutBEDouble(want, 730120.5 * 86400000.0);
+  EXPECT_EQ(FieldBytes(t, 2), TBytes(want, want + 8));
+  TDateTime back = 0;
+  EXPECT_TRUE(t.DecodeField(2, ftDateTime, FRecord.data(), &back, false));
+  EXPECT_DOUBLE_EQ(back, when);
+}
+
+TEST_F(ValuesTest, FoxProBinaryFieldsPinnedToTheirBytes) {
+  TDbfFile& t = Table(0x30, {{"T", 'T', 8}, {"Y", 'Y', 8, 4}, {"B", 'B', 8}, {"I", 'I', 4}, {"M", 'M', 4}},
+                      3, 25);
+  TDateTime y2k = EncodeDate(2000, 1, 1);
+  t.EncodeField(0, ftDateTime, &y2k, FRecord.data(), false);
+  EXPECT_EQ(FieldBytes(t, 0), (TBytes{0x59, 0x68, 0x25, 0, 0, 0, 0, 0}));  // Julian day 2451545
+  int32_t day = 0;
+  EXPECT_TRUE(t.DecodeField(0, ftDate, FRecord.data(), &day, true));
+  EXPECT_EQ(day, 730120);
+
+  double amount = 12.3456;
+  t.EncodeField(1, ftCurrency, &amount, FRecord.data(), false);
+  EXPECT_EQ(FieldBytes(t, 1), (TBytes{0x40, 0xE2, 0x01, 0, 0, 0, 0, 0}));  // 123456
+  double back = 0;
+  EXPECT_TRUE(t.DecodeField(1, ftCurrency, FRecord.data(), &back, false));
+  EXPECT_DOUBLE_EQ(back, 12.3456);
+  int64_t raw = 0;
+  EXPECT_TRUE(t.DecodeField(1, ftBCD, FRecord.data(), &raw, false));
+  EXPECT_EQ(raw, 123456);
+  double half = 0.00005;  // ties go to even: 0.5 -> 0
+  t.EncodeField(1, ftCurrency, &half, FRecord.data(), false);
+  EXPECT_EQ(FieldBytes(t, 1), TBytes(8, 0));
+
+  double d = 2.5;
+  t.EncodeField(2, ftFloat, &d, FRecord.data(), false);
+  EXPECT_EQ(FieldBytes(t, 2), (TBytes{0, 0, 0, 0, 0, 0, 0x04, 0x40}));
+  int32_t i = -2;
+  t.EncodeField(3, ftInteger, &i, FRecord.data(), false);
+  EXPECT_EQ(FieldBytes(t, 3), (TBytes{0xFE, 0xFF, 0xFF, 0xFF}));
+  int32_t block = 9;
+  t.EncodeField(4, ftInteger, &block, FRecord.data(), false);
+  EXPECT_EQ(FieldBytes(t, 4), (TBytes{9, 0, 0, 0}));
+  SetBytes(t, 0, TBytes(8, ' '));
+  EXPECT_FALSE(t.DecodeField(0, ftDateTime, FRecord.data(), nullptr, false))
+      << "a blank date-time left as spaces by another writer has no value";
+}
+
+TEST_F(ValuesTest, NullFlagsAndTheBlankRecord) {
+  TDbfFile& t = Table(0x30, {{"A", 'N', 3, 0, 2}, {"I", 'I', 4, 0, 2}, {"_NullFlags", '0', 1, 0, 5},
+                             {"C", 'C', 2}}, 3, 25);
+  FRecord.assign(FRecord.size(), 0);
+  t.BlankRecord(FRecord.data());
+  EXPECT_EQ(FRecord[0], ' ');
+  EXPECT_EQ(FieldBytes(t, 2), TBytes{0xFF});
+  EXPECT_EQ(FieldBytes(t, 1), TBytes(4, 0));
+  EXPECT_EQ(FieldText(t, 3), "  ");
+  EXPECT_FALSE(t.DecodeField(0, ftSmallint, FRecord.data(), nullptr, false));
+  EXPECT_FALSE(t.DecodeField(1, ftInteger, FRecord.data(), nullptr, false));
+  int16_t v = 7;
+  t.EncodeField(0, ftSmallint, &v, FRecord.data(), false);
+  EXPECT_EQ(FieldBytes(t, 2), TBytes{0xFE});
+  EXPECT_TRUE(t.DecodeField(0, ftSmallint, FRecord.data(), nullptr, false));
+  t.EncodeField(0, ftSmallint, nullptr, FRecord.data(), false);
+  EXPECT_EQ(FieldBytes(t, 2), TBytes{0xFF});
+}
+
+TEST_F(ValuesTest, StringsAreCutToTheFieldAndPadded) {
+  TDbfFile& t = Table(0x03, {{"C", 'C', 4}, {"L", 'L', 1}});
+  t.EncodeField(0, ftString, "abcdef", FRecord.data(), false);
+  EXPECT_EQ(FieldText(t, 0), "abcd");
+  t.EncodeField(0, ftString, "x", FRecord.data(), false);
+  EXPECT_EQ(FieldText(t, 0), "x   ");
+  t.EncodeField(0, ftString, nullptr, FRecord.data(), false);
+  EXPECT_EQ(FieldText(t, 0), "    ");
+  char empty[8] = "zz";
+  EXPECT_FALSE(t.DecodeField(0, ftString, FRecord.data(), empty, false));
+  EXPECT_STREQ(empty, "");
+  int16_t yes = 3;
+  t.EncodeField(1, ftBoolean, &yes, FRecord.data(), false);
+  EXPECT_EQ(FieldText(t, 1), "T");
+  EXPECT_FALSE(t.DecodeField(0, ftString, nullptr, nullptr, false)) << "no record, no value";
+}
+
+}  // namespace
