@@ -145,20 +145,23 @@ void FuncStrCompare(ExprNode* node) {
 
 // The inner text of a "*...*" pattern occurs in the text, at a character start.
 template <unsigned Flags>
-bool ContainsText(std::string text, std::string inner) {
+bool ContainsText(std::string_view text, std::string_view inner) {
   if (inner.empty()) return false;
+  // Ignoring case, both sides are searched in upper case.
+  std::string upperText, upperInner;
   if (Flags & NORM_IGNORECASE) {
-    CharUpperBuff(text.data(), text.size());
-    CharUpperBuff(inner.data(), inner.size());
+    upperText = AnsiUpperCase(text);
+    upperInner = AnsiUpperCase(inner);
+    text = upperText;
+    inner = upperInner;
   }
   int codePage = AnsiCodePage();
   bool doubleByte = !IsSingleByteCodePage(codePage);
-  std::string_view t = text;
-  for (size_t pos = 0; pos + inner.size() <= t.size();) {
-    if (t.compare(pos, inner.size(), inner) == 0 &&
-        Collate<Flags>(t.substr(pos, inner.size()), inner) == 0)
+  for (size_t pos = 0; pos + inner.size() <= text.size();) {
+    if (text.compare(pos, inner.size(), inner) == 0 &&
+        Collate<Flags>(text.substr(pos, inner.size()), inner) == 0)
       return true;
-    pos += doubleByte && IsDBCSLeadByteEx(codePage, static_cast<unsigned char>(t[pos])) ? 2 : 1;
+    pos += doubleByte && IsDBCSLeadByteEx(codePage, static_cast<unsigned char>(text[pos])) ? 2 : 1;
   }
   return false;
 }
@@ -170,7 +173,7 @@ bool MatchPattern(std::string_view text, std::string_view pattern) {
   bool starFirst = n >= 1 && pattern.front() == '*';
   bool starLast = n >= 1 && pattern.back() == '*';
   if (starFirst && starLast)
-    return ContainsText<Flags>(std::string(text), std::string(n >= 2 ? pattern.substr(1, n - 2) : ""));
+    return ContainsText<Flags>(text, n >= 2 ? pattern.substr(1, n - 2) : std::string_view());
   if (starFirst || starLast) {
     if (text.size() < n - 1) return false;
     std::string_view given = starFirst ? pattern.substr(1) : pattern.substr(0, n - 1);
