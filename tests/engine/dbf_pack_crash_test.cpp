@@ -1,0 +1,110 @@
+// A pack stopped dead at each of its operating-system calls in turn (a child process that exits
+// at the Nth call) leaves a table that opens with either all its old records or exactly the
+// packed ones, memos readable and right.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "engine/dbf_memo.h"
+#include "tests/engine/dbf_table_maker.h"
+#include "tests/engine/test_util.h"
+
+namespace {
+
+constexpr int kKilled = 42;
+
+// Ends the process, as a kill would, just before its Nth call.
+class DyingOs : public TOsServicesWrapper {
+ public:
+  explicit DyingOs(int dieAt) : TOsServicesWrapper(PosixOsServices()), FDieAt(dieAt) {}
+
+  TOsOpenResult OpenFile(const std::string& n, TOsAccess a, TOsShare s, TOsCreation c) override {
+    Step();
+    return TOsServicesWrapper::OpenFile(n, a, s, c);
+  }
+  TOsError CloseFile(TOsHandle h) override { Step(); return TOsServicesWrapper::CloseFile(h); }
+  TOsIoResult ReadAt(TOsHandle h, int64_t o, void* b, int64_t c) override {
+    Step();
+    return TOsServicesWrapper::ReadAt(h, o, b, c);
+  }
+  TOsIoResult WriteAt(TOsHandle h, int64_t o, const void* b, int64_t c) override {
+    Step();
+    return TOsServicesWrapper::WriteAt(h, o, b, c);
+  }
+  TOsError SetFileSize(TOsHandle h, int64_t s) override { Step(); return TOsServicesWrapper::SetFileSize(h, s); }
+  TOsError FlushFile(TOsHandle h) override { Step(); return TOsServicesWrapper::FlushFile(h); }
+  TOsError DeleteFile(const std::string& n) override { Step(); return TOsServicesWrapper::DeleteFile(n); }
+  TOsError RenameFile(const std::string& a, const std::string& b) override {
+    Step();
+    return TOsServicesWrapper::RenameFile(a, b);
+  }
+
+ private:
+  void Step() {
+    if (++FCalls == FDieAt) _exit(kKilled);
+  }
+  int FDieAt;
+  int FCalls = 0;
+};
+
+struct Row {
+  std::string Name, Memo;
+  bool operator==(const Row&) const = default;
+};
+
+std::vector<Row> LiveRows(TDbfFile& table, bool withDeleted) {
+  std::vector<Row> rows;
+  std::vector<uint8_t> record(static_cast<size_t>(table.RecordSize()));
+  for (int32_t i = 1; i <= table.CountRecords(); ++i) {
+    table.ReadRecordAt(i, record.data());
+    if (record[0] == '*' && !withDeleted) continue;
+    rows.push_back({StringValue(table, i, 0), MemoText(table, i, 1)});
+  }
+  return rows;
+}
+
+class PackCrashTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(PackCrashTest, TableOpensWholeAfterAStopAtAnyStep) {
+  const int level = GetParam();
+  std::vector<Row> all, packed;
+  bool completed = false;
+  int dieAt = 1;
+  for (; !completed && dieAt < 1000; ++dieAt) {
+    SCOPED_TRACE(dieAt);
+    TScratchDir dir;
+    const std::string name = dir.File("DSKWOR.DBF");
+    {
+      auto table = CreateDbf(name, level, {{"NAME", 'C', 8}, {"NOTE", 'M', level == 25 ? 4 : 10}});
+      for (int i = 0; i < 6; ++i) {
+        AppendValues(*table, {"r" + std::to_string(i), std::string(100 + 300 * i, 'a' + i)}, i % 3 == 0);
+      }
+    }
+    if (all.empty()) {
+      auto table = OpenWithMemo(name);
+      all = LiveRows(*table, true);
+      packed = LiveRows(*table, false);
+    }
+    int pid = StartChild([&] {
+      auto table = OpenWithMemo(name);
+      DyingOs os(dieAt);
+      TOsServicesOverride use(os);
+      table->PackFile();
+      return 0;
+    });
+    const int code = WaitChild(pid);
+    ASSERT_TRUE(code == 0 || code == kKilled) << code;
+    completed = code == 0;
+
+    auto table = OpenWithMemo(name);
+    std::vector<Row> rows = LiveRows(*table, true);
+    EXPECT_TRUE(rows == all || rows == packed) << "records " << rows.size();
+    if (completed) EXPECT_EQ(rows, packed);
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(dieAt, 10) << "the pack was stopped at every one of its steps";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, PackCrashTest, ::testing::Values(3, 4, 25),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
+
+}  // namespace
