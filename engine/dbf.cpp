@@ -285,9 +285,12 @@ void TDbf::CreateTableFile(TDbfFieldDefs* fields) {
     if (FStorage == stoMemory) FUserStream = file->Stream();
     file->CloseTable();
   } catch (...) {
+    // Leave no half-written table (nor its memo file) for the next open to trip over.
     if (FStorage == stoFile) {
       file->CloseTable();
       file->DeleteFile();
+      const std::string memoFile = MemoFileName(TableFileName(), FTableLevel);
+      if (OsServices().FileExists(memoFile)) (void)OsServices().DeleteFile(memoFile);
     }
     throw;
   }

@@ -112,6 +112,16 @@ TEST(DbfOpenTest, CreatedTableReopensWithItsFieldDefinitions) {
   EXPECT_EQ(dbf->FieldCount(), 0);  // default fields go with the open
 }
 
+TEST(DbfOpenTest, FailedCreationLeavesNoFiles) {
+  TScratchDir dir;
+  const std::string file = dir.File("WIDE.DBF");
+  auto dbf = NewDbf(file);
+  dbf->FieldDefs().Add("NOTES", ftMemo);
+  for (int i = 0; i < 2100; ++i) dbf->FieldDefs().Add("F" + std::to_string(i), ftString, 1);
+  EXPECT_THROW(dbf->CreateTableFile(), EDbfError);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
 TEST(DbfOpenTest, DuplicateFieldNamesGetNumbered) {
   TScratchDir dir;
   const std::string file = dir.File("DUP.DBF");
