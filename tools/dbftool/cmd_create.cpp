@@ -1,0 +1,133 @@
+// dbftool create and pack: a new empty table (and memo file) from field specifications, and the
+// removal of a table's deleted records with its memo file compacted.
+#include <algorithm>
+#include <iostream>
+
+#include "engine/dbf_memo.h"
+#include "tools/dbftool/dbftool.h"
+
+namespace {
+
+struct TCreateOptions {
+  std::string FileName;
+  int Level = 4;
+  std::vector<std::string> Fields;
+  int32_t MemoBlockSize = kDefaultMemoBlockSize;
+};
+
+bool IsNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+int ParseNumber(const std::string& text, const std::string& spec) {
+  int32_t value = 0;
+  if (!TryStrToInt(text, value) || value < 0) {
+    throw EToolError(Format("\"%s\": \"%s\" is not a length or decimal count.", spec, text));
+  }
+  return value;
+}
+
+// NAME:TYPE[:LEN[:DEC]] into a definition of the level; EToolError for anything the level
+// cannot store as asked (the engine would silently change it).
+void AddField(TDbfFieldDefs& defs, const std::string& spec, int level) {
+  std::vector<std::string> parts;
+  for (size_t start = 0;;) {
+    size_t colon = spec.find(':', start);
+    parts.push_back(spec.substr(start, colon - start));
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  const size_t maxName = level == 7 ? 31 : 10;
+  const std::string& name = parts[0];
+  if (parts.size() < 2 || parts.size() > 4 || parts[1].size() != 1) {
+    throw EToolError(Format("\"%s\" is not NAME:TYPE[:LEN[:DEC]].", spec));
+  }
+  if (name.empty() || name.size() > maxName || !std::all_of(name.begin(), name.end(), IsNameChar)) {
+    throw EToolError(Format("\"%s\": a field name is 1 to %d letters, digits or \"_\".", spec,
+                            static_cast<int>(maxName)));
+  }
+  if (defs.FindByName(UpperCase(name))) throw EToolError(Format("Field \"%s\" is given twice.", name));
+
+  TDbfFieldDef& def = defs.Add();
+  def.SetFieldName(UpperCase(name));
+  def.SetNativeFieldType(static_cast<uint8_t>(UpperCase(parts[1])[0]));
+  if (def.FieldType() == ftUnknown) {
+    throw EToolError(Format("\"%s\": type %s does not exist at level %d.", spec, parts[1], level));
+  }
+  const int fixedSize = def.Size();
+  const int size = parts.size() > 2 ? ParseNumber(parts[2], spec) : fixedSize;
+  const int decimals = parts.size() > 3 ? ParseNumber(parts[3], spec) : 0;
+  def.SetSize(size);
+  def.SetPrecision(decimals);
+  if (def.Size() != size || def.Precision() != decimals || size == 0) {
+    throw EToolError(Format("\"%s\": a field of type %s at level %d cannot be %d long with %d decimals.",
+                            spec, parts[1], level, size, decimals));
+  }
+}
+
+void CreateTable(const TCreateOptions& options) {
+  const int level = options.Level;
+  if (level != 3 && level != 4 && level != 7 && level != 25) {
+    throw EToolError(Format("Level %d does not exist; use 3, 4, 7 or 25.", level));
+  }
+  if (options.Fields.empty()) throw EToolError("A table needs at least one --field.");
+  const std::string memoName = MemoFileName(options.FileName, level);
+  for (const std::string& name : {options.FileName, memoName}) {
+    if (OsServices().FileExists(name)) throw EToolError(Format("\"%s\" already exists.", name));
+  }
+  TDbfFieldDefs defs(level);
+  for (const std::string& spec : options.Fields) AddField(defs, spec, level);
+
+  TDbfFile table;
+  table.SetFileName(options.FileName);
+  table.SetMode(amExclusiveCreate);
+  table.SetTableLevel(level);
+  try {
+    table.OpenTable();
+    table.WriteNewHeader(defs, options.MemoBlockSize);
+    table.CloseTable();
+    if (table.WriteError()) throw EToolError(Format("Could not write \"%s\".", options.FileName));
+  } catch (...) {
+    table.CloseTable();
+    (void)OsServices().DeleteFile(options.FileName);
+    if (OsServices().FileExists(memoName)) (void)OsServices().DeleteFile(memoName);
+    throw;
+  }
+}
+
+void PackTable(const std::string& fileName) {
+  TDbfFile table;
+  table.SetFileName(fileName);
+  table.SetMode(amExclusiveOpen);
+  table.SetMemoFileFactory(OpenMemoOfTable);
+  table.OpenTable();
+  if (table.ForceClose()) throw EToolError(Format("\"%s\" is not a table the engine can use.", fileName));
+  const int32_t before = table.CountRecords();
+  table.PackFile();
+  const int32_t after = table.CountRecords();
+  const TJson result = {{"record_count", after}, {"removed", before - after}};
+  std::cout << result.dump(2) << '\n';
+}
+
+}  // namespace
+
+void AddCreateCommand(CLI::App& app) {
+  auto options = std::make_shared<TCreateOptions>();
+  CLI::App* create = app.add_subcommand("create", "create a new empty table (and its memo file)");
+  create->add_option("FILE", options->FileName, "table file to create")->required();
+  create->add_option("--level", options->Level, "3 dBase III, 4 dBase IV, 7 dBase 7, 25 FoxPro")
+      ->capture_default_str();
+  create->add_option("--field", options->Fields, "NAME:TYPE[:LEN[:DEC]], one per field, in order")
+      ->required();
+  create->add_option("--memo-block-size", options->MemoBlockSize, "block size of a new memo file")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 65535));
+  create->callback([options] { CreateTable(*options); });
+}
+
+void AddPackCommand(CLI::App& app) {
+  auto fileName = std::make_shared<std::string>();
+  CLI::App* pack = app.add_subcommand("pack", "remove deleted records and compact the memo file");
+  pack->add_option("FILE", *fileName, "table file")->required();
+  pack->callback([fileName] { PackTable(*fileName); });
+}
