@@ -1,0 +1,259 @@
+// Editing through the two grids: no worker rows added, no row deleted, Persian text stored in
+// its Iran System form, over-long values refused, pending edits written on close and nothing
+// written otherwise, and the status line following the current worker.
+#include <QLabel>
+#include <QLineEdit>
+
+#include "codec/iransystem.h"
+#include "codec/win1256.h"
+#include "engine/dbf.h"
+#include "platform/db/dataset.h"
+#include "platform/ui/dbgrid.h"
+#include "platform/ui/qt_text.h"
+#include "tests/app/editor_fixture.h"
+
+namespace {
+
+// The stored bytes of a typed display text in a character field of `width` bytes.
+std::string StoredForm(const QString& typed, int width) {
+  std::string stored = DisplayToIranSystem(QStringToDisplay(typed));
+  stored.resize(width, ' ');
+  return stored;
+}
+
+QString Position(int recNo, int count) {
+  return QString("     %1").arg(recNo) + U(u" از ") + QString::number(count);
+}
+
+class EditTest : public EditorTest {
+protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    CopySamples();
+    ChooseFile(Temp(kWorkerFile));
+    ASSERT_TRUE(window->DSKWOR1->Active());
+    headerBefore = FileBytes(Temp(kHeaderFile));
+    workerBefore = FileBytes(Temp(kWorkerFile));
+  }
+
+  // Whether the tables hold what they held at open, the date stamped by the open aside.
+  void ExpectUnchanged(bool header, bool worker) {
+    if (header) {
+      EXPECT_EQ(WithoutDateStamp(FileBytes(Temp(kHeaderFile))), WithoutDateStamp(headerBefore));
+    }
+    if (worker) {
+      EXPECT_EQ(WithoutDateStamp(FileBytes(Temp(kWorkerFile))), WithoutDateStamp(workerBefore));
+    }
+  }
+
+  static constexpr const char* kHeaderFile = "newer/DSKKAR0593.DBF";
+  static constexpr const char* kWorkerFile = "newer/DSKWOR0593.DBF";
+  std::string headerBefore, workerBefore;
+};
+
+TEST_F(EditTest, WorkerGridAddsNoRow) {
+  TDBGrid& grid = *window->sdbgW;
+  Press(grid, Qt::Key_End, Qt::ControlModifier);
+  ASSERT_EQ(Worker()->RecNo(), 36);
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Insert}) {
+    Press(grid, key);
+    EXPECT_EQ(Worker()->State(), dsBrowse);
+    EXPECT_EQ(Worker()->RecNo(), 36);
+    EXPECT_EQ(Worker()->RecordCount(), 36);
+  }
+  window.reset();
+  ExpectUnchanged(false, true);
+}
+
+// Down on the header's last row opens a new row: left untouched it goes away, typed into it is
+// written as a second header row.
+TEST_F(EditTest, HeaderGridNewRowIsWrittenOnlyWhenTypedInto) {
+  TDBGrid& grid = *window->sdbgK;
+  const QString workshop = Cell(grid, 0, "DSK_ID");
+  Press(grid, Qt::Key_Down);
+  EXPECT_EQ(Header()->State(), dsInsert);
+  EXPECT_EQ(Cell(grid, 0, "DSK_ID"), "");  // the one row the grid has room for
+  Press(grid, Qt::Key_Up);
+  EXPECT_EQ(Header()->State(), dsBrowse);
+  EXPECT_EQ(Header()->RecordCount(), 1);
+  EXPECT_EQ(Cell(grid, 0, "DSK_ID"), workshop);
+  ExpectUnchanged(true, false);
+
+  Press(grid, Qt::Key_Down);
+  grid.SetSelectedIndex(ColumnOf(grid, "DSK_ID"));
+  TypeIntoGrid(grid, "2100234599");
+  Press(grid, Qt::Key_Up);
+  EXPECT_EQ(Header()->State(), dsBrowse);
+  window.reset();
+  const TStoredTable header = TStoredTable::Read(Temp(kHeaderFile));
+  ASSERT_EQ(header.RecordCount, 2);
+  EXPECT_EQ(header.Field(2, "DSK_ID"), "2100234599");
+  EXPECT_EQ(header.Record(1), TStoredTable::Parse(headerBefore).Record(1));
+  EXPECT_NE(DbfreadSummary(Temp(kHeaderFile)).find("\n2 records"), std::string::npos)
+      << DbfreadSummary(Temp(kHeaderFile));
+}
+
+TEST_F(EditTest, CtrlDeleteDeletesNothingAndAsksNothing) {
+  int asked = 0;
+  for (TDBGrid* grid : {window->sdbgK, window->sdbgW})
+    grid->ConfirmDelete = [&asked](TDBGrid&, const QString&) { return ++asked, true; };
+  struct TCase {
+    TDBGrid* Grid;
+    Qt::KeyboardModifiers Modifiers;
+    bool InEditor;
+  } cases[] = {
+      {window->sdbgK, Qt::ControlModifier, false},
+      {window->sdbgK, Qt::ControlModifier | Qt::ShiftModifier, false},
+      {window->sdbgK, Qt::ControlModifier, true},
+      {window->sdbgW, Qt::ControlModifier, false},
+      {window->sdbgW, Qt::ControlModifier | Qt::ShiftModifier, false},
+      {window->sdbgW, Qt::ControlModifier | Qt::AltModifier, false},
+      {window->sdbgW, Qt::ControlModifier, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Grid->objectName().toStdString() + (c.InEditor ? " editor" : ""));
+    TDataSet* dataSet = c.Grid->DataSource()->DataSet();
+    dataSet->Last();
+    if (c.InEditor) Press(*c.Grid, Qt::Key_F2);
+    const int count = dataSet->RecordCount();
+    const TShownDialog dialog = CatchDialog([&] { Press(*c.Grid, Qt::Key_Delete, c.Modifiers); });
+    EXPECT_FALSE(dialog.Shown);
+    EXPECT_EQ(dataSet->RecordCount(), count);
+    EXPECT_EQ(dataSet->State(), dsBrowse);
+    Press(*c.Grid, Qt::Key_Escape);
+  }
+  EXPECT_EQ(asked, 0);
+  window.reset();
+  ExpectUnchanged(true, true);
+}
+
+// Persian text typed into a codec cell is stored in its Iran System form and shown again as
+// typed once the row is posted; a Persian keyboard's keheh and Farsi yeh become kaf and yeh.
+TEST_F(EditTest, TypedPersianTextIsStoredInIranSystemForm) {
+  const std::string headerRead = DbfreadSummary(Temp(kHeaderFile));
+  const std::string workerRead = DbfreadSummary(Temp(kWorkerFile));
+  struct TCase {
+    bool Header;
+    int RecNo;
+    const char* Field;
+    QString Typed;
+    QString Shown;
+  } cases[] = {
+      {false, 2, "DSW_FNAME", U(u"فاطمه"), U(u"فاطمه")},
+      {false, 3, "DSW_LNAME", U(u"کاظمی"), U(u"كاظمي")},
+      {false, 4, "DSW_OCP", U(u"تكنسين برق"), U(u"تكنسين برق")},
+      {false, 5, "DSW_IDPLC", U(u"كرمانشاه"), U(u"كرمانشاه")},
+      {true, 1, "DSK_NAME", U(u"شركت ساختماني البرز"), U(u"شركت ساختماني البرز")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Field);
+    TDBGrid& grid = c.Header ? *window->sdbgK : *window->sdbgW;
+    GoToCell(grid, c.RecNo, c.Field);
+    TypeIntoGrid(grid, c.Typed);
+    EXPECT_EQ(grid.InplaceEditor()->text(), c.Typed);
+    // Leaving the row posts it; the header's only row is left by the new row below it.
+    Press(grid, Qt::Key_Down);
+    if (c.Header) Press(grid, Qt::Key_Up);
+    EXPECT_EQ(grid.DataSource()->DataSet()->State(), dsBrowse);
+    EXPECT_EQ(Cell(grid, c.RecNo - 1, c.Field), c.Shown);
+    const TStoredTable table = TStoredTable::Read(Temp(c.Header ? kHeaderFile : kWorkerFile));
+    const int width = table.Fields.at(c.Field).Length;
+    EXPECT_EQ(table.Field(c.RecNo, c.Field), StoredForm(c.Shown, width));
+  }
+  window.reset();
+  EXPECT_EQ(DbfreadSummary(Temp(kHeaderFile)), headerRead);
+  EXPECT_EQ(DbfreadSummary(Temp(kWorkerFile)), workerRead);
+}
+
+TEST_F(EditTest, TypedBlanksStoreAnEmptyValue) {
+  TDBGrid& grid = *window->sdbgW;
+  GoToCell(grid, 2, "DSW_FNAME");
+  TypeIntoGrid(grid, "   ");
+  Press(grid, Qt::Key_Down);
+  EXPECT_EQ(Cell(grid, 1, "DSW_FNAME"), "");
+  EXPECT_EQ(TStoredTable::Read(Temp(kWorkerFile)).Field(2, "DSW_FNAME"), std::string(60, ' '));
+}
+
+// Typing stops at the field's declared size; a longer text set through the field's text
+// handler is refused with a message and the field keeps its value.
+TEST_F(EditTest, OverLongValueIsRefused) {
+  TDBGrid& grid = *window->sdbgW;
+  GoToCell(grid, 1, "DSW_SEX");
+  TypeIntoGrid(grid, U(u"مردزن"));
+  EXPECT_EQ(grid.InplaceEditor()->text(), U(u"مرد"));
+  Press(grid, Qt::Key_Escape);
+  Press(grid, Qt::Key_Escape);
+  ASSERT_EQ(Worker()->State(), dsBrowse);
+
+  TField* sex = Worker()->FieldByName("DSW_SEX");
+  const std::string before = sex->AsString();
+  Worker()->Edit();
+  const TShownDialog dialog = CatchDialog([&] { sex->SetText(Utf8ToWin1256("مرد زن")); });
+  EXPECT_TRUE(dialog.Shown);
+  EXPECT_EQ(dialog.Caption, U(u"خطا"));
+  EXPECT_EQ(dialog.Message, U(u"متن وارد شده براي اين فيلد طولاني است. اندازه فيلد 3 حرف است."));
+  EXPECT_EQ(sex->AsString(), before);
+  Worker()->Cancel();
+  window.reset();
+  ExpectUnchanged(false, true);
+}
+
+// Closing posts what is still being edited, the header before the workers.
+TEST_F(EditTest, ClosingWritesPendingEditsHeaderFirst) {
+  std::vector<std::string> posted;
+  for (TDataSet* dataSet : {Header(), Worker()})
+    dataSet->AfterPost = [&posted](TDataSet* d) { posted.push_back(d->Name()); };
+  GoToCell(*window->sdbgK, 1, "DSK_FARM");
+  TypeIntoGrid(*window->sdbgK, U(u"زهرا موسوي"));
+  GoToCell(*window->sdbgW, 7, "DSW_LNAME");
+  TypeIntoGrid(*window->sdbgW, U(u"نوري"));
+  ASSERT_EQ(Header()->State(), dsEdit);
+  ASSERT_EQ(Worker()->State(), dsEdit);
+
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(posted, (std::vector<std::string>{"DSKKAR1", "DSKWOR1"}));
+  window.reset();
+  EXPECT_EQ(TStoredTable::Read(Temp(kHeaderFile)).Field(1, "DSK_FARM"),
+            StoredForm(U(u"زهرا موسوي"), 30));
+  EXPECT_EQ(TStoredTable::Read(Temp(kWorkerFile)).Field(7, "DSW_LNAME"),
+            StoredForm(U(u"نوري"), 60));
+}
+
+TEST_F(EditTest, ClosingWhileBrowsingWritesNothing) {
+  Press(*window->sdbgW, Qt::Key_Down);
+  Press(*window->sdbgW, Qt::Key_End, Qt::ControlModifier);
+  GoToCell(*window->sdbgW, 3, "DSW_FNAME");
+  Press(*window->sdbgW, Qt::Key_F2);  // an editor shown but nothing typed
+  EXPECT_TRUE(window->close());
+  window.reset();
+  ExpectUnchanged(true, true);
+}
+
+// Choosing another list closes the tables without posting what was typed.
+TEST_F(EditTest, ChoosingAnotherListDropsThePendingEdit) {
+  GoToCell(*window->sdbgW, 2, "DSW_FNAME");
+  TypeIntoGrid(*window->sdbgW, U(u"مريم"));
+  ChooseFile(Temp("older/DSKWOR0592.DBF"));
+  EXPECT_TRUE(window->DSKWOR0->Active());
+  window.reset();
+  ExpectUnchanged(false, true);
+}
+
+TEST_F(EditTest, StatusLineShowsTheCurrentWorker) {
+  TDBGrid& grid = *window->sdbgW;
+  EXPECT_EQ(window->pRecCount->text(), Position(1, 36));
+  for (int i = 0; i < 4; ++i) Press(grid, Qt::Key_Down);
+  EXPECT_EQ(window->pRecCount->text(), Position(5, 36));
+  // While a row is edited the line keeps its text.
+  grid.SetSelectedIndex(ColumnOf(grid, "DSW_FNAME"));
+  TypeIntoGrid(grid, U(u"علي"));
+  EXPECT_EQ(window->pRecCount->text(), Position(5, 36));
+  Press(grid, Qt::Key_Escape);
+  Press(grid, Qt::Key_Escape);
+  Press(grid, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(window->pRecCount->text(), Position(36, 36));
+  ChooseFile(Temp("older/DSKKAR0592.DBF"));
+  EXPECT_EQ(window->pRecCount->text(), Position(1, 24));
+}
+
+}  // namespace
