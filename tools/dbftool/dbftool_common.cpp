@@ -1,0 +1,119 @@
+// What every dbftool command shares: running the command line with its error reporting, the
+// table options, and opening a table through TDbf.
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/os/codepage.h"
+#include "platform/rtl/sysutils.h"
+#include "tools/dbftool/dbftool.h"
+
+int RunTool(CLI::App& app, int argc, char** argv) {
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error);
+  } catch (const std::exception& error) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "dbftool: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
+
+namespace {
+
+void CheckCodePage(int codePage) {
+  if (!IsCodePageAvailable(codePage))
+    throw EToolError(Format("Code page %d is not available.", codePage));
+}
+
+// The dataset's default fields would include the null-flag field of FoxPro tables, for which
+// the framework has no field class, and the open would fail; so the fields are made here, one
+// per definition that has a class. The definitions come from a brief read-only open.
+void AddFields(TDbf& dbf) {
+  dbf.UpdateFieldDefs();
+  for (int i = 0; i < dbf.FieldDefs().Count(); ++i) {
+    const TFieldDef& def = *dbf.FieldDefs().Items(i);
+    if (def.DataType == ftBytes) continue;  // the engine's own null flags
+    dbf.Fields().AddField(CreateFieldForDef(def));
+  }
+}
+
+}  // namespace
+
+void AddTableOptions(CLI::App& command, TTableOptions& options) {
+  command.add_option("FILE", options.FileName, "the table (.dbf)")->required();
+  command.add_option("--codepage", options.CodePage,
+                     "code page of the table's text, instead of the one the table declares");
+  command.add_option("--ansi-codepage", options.AnsiCodePage,
+                     "the ANSI code page; tables that declare none are read in it")
+      ->capture_default_str();
+}
+
+TOpenTable::TOpenTable(const TTableOptions& options, bool writable) {
+  // The engine takes its default code page from the ANSI one when the first dataset is made.
+  CheckCodePage(options.AnsiCodePage);
+  SetAnsiCodePage(options.AnsiCodePage);
+  if (options.CodePage != 0) CheckCodePage(options.CodePage);
+
+  FDataset = std::make_unique<TDbf>();
+  TDbf& dbf = *FDataset;
+  // Relative names mean the current folder here, not the program's folder.
+  dbf.SetTableName(std::filesystem::absolute(options.FileName).string());
+  dbf.SetReadOnly(!writable);
+  // A code page the engine does not know leaves the table read-only; with --codepage the
+  // text is converted here, so the engine only has to pass the bytes through.
+  if (options.CodePage != 0)
+    dbf.OnLanguageWarning = [](TDbf*, TDbfLanguageAction& action) { action = laForceANSI; };
+  try {
+    AddFields(dbf);
+    dbf.Open();
+  } catch (const EAbort&) {
+    throw EToolError(Format("\"%s\" is not a table the engine can use.", options.FileName));
+  }
+  if (!dbf.DbfFile())
+    throw EToolError(Format("\"%s\" is not a table the engine can use.", options.FileName));
+
+  // Filters compare text after the engine's translation: let it read the same code page.
+  if (options.CodePage != 0) File().SetUseCodePage(options.CodePage);
+  FTextCodePage = File().UseCodePage();
+  CheckCodePage(FTextCodePage);
+
+  for (int i = 0; i < dbf.FieldCount(); ++i) {
+    TField* field = dbf.Fields()[i];
+    if (auto* text = dynamic_cast<TStringField*>(field)) text->Transliterate = false;
+    if (auto* memo = dynamic_cast<TBlobField*>(field)) memo->Transliterate = false;
+  }
+}
+
+TField& TOpenTable::Field(std::string_view name) {
+  // Names are typed in UTF-8 and stored in the table's code page.
+  TField* field = nullptr;
+  try {
+    field = FDataset->FindField(Utf8ToCodePage(name, FTextCodePage));
+  } catch (const EToolError&) {
+  }
+  if (!field || field->FieldNo() <= 0)
+    throw EToolError(Format("The table has no field \"%s\".", std::string(name)));
+  return *field;
+}
+
+const TDbfFieldDef& TOpenTable::FieldDef(const TField& field) {
+  return File().FieldDefs().Items(field.FieldNo() - 1);
+}
+
+void TOpenTable::GotoRecord(int32_t recNo) {
+  TDbf& dbf = *FDataset;
+  const int count = dbf.RecordCount();
+  dbf.SetShowDeleted(true);
+  if (recNo >= 1 && recNo <= count) dbf.SetRecNo(recNo);
+  if (recNo < 1 || recNo > count || dbf.PhysicalRecNo() != recNo)
+    throw EToolError(Format("Record %d does not exist; the table has %d records.", recNo, count));
+}
+
+std::pair<std::string, std::string> SplitAssignment(const std::string& assignment) {
+  const size_t equals = assignment.find('=');
+  if (equals == std::string::npos || equals == 0)
+    throw EToolError(Format("\"%s\" is not NAME=VALUE.", assignment));
+  return {assignment.substr(0, equals), assignment.substr(equals + 1)};
+}

@@ -1,0 +1,151 @@
+// Text at dbftool's edges: code-page bytes to and from UTF-8 (refusing what a code page cannot
+// hold) and bytes as hex digits.
+#include "platform/os/codepage.h"
+#include "platform/rtl/sysutils.h"
+#include "tools/dbftool/dbftool.h"
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+void AppendUtf16(std::u16string& out, char32_t c) {
+  if (c < 0x10000) {
+    out += static_cast<char16_t>(c);
+  } else {
+    c -= 0x10000;
+    out += static_cast<char16_t>(0xD800 + (c >> 10));
+    out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+  }
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;  // a lone surrogate: no code page decodes to one
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+[[noreturn]] void MalformedUtf8(size_t offset) {
+  throw EToolError(Format("The text is not valid UTF-8 (at byte %d).", static_cast<int>(offset)));
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    int extra;
+    char32_t c;
+    if (lead < 0x80) { extra = 0; c = lead; }
+    else if (lead >= 0xC2 && lead < 0xE0) { extra = 1; c = lead & 0x1F; }
+    else if (lead >= 0xE0 && lead < 0xF0) { extra = 2; c = lead & 0x0F; }
+    else if (lead >= 0xF0 && lead < 0xF5) { extra = 3; c = lead & 0x07; }
+    else MalformedUtf8(i);
+    if (i + extra >= text.size()) MalformedUtf8(i);
+    for (int k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) MalformedUtf8(i);
+      c = (c << 6) | (next & 0x3F);
+    }
+    const bool overlong = (extra == 2 && c < 0x800) || (extra == 3 && c < 0x10000);
+    if (overlong || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) MalformedUtf8(i);
+    AppendUtf16(out, c);
+    i += extra + 1;
+  }
+  return out;
+}
+
+// The first character of `text` the code page has no byte for, to name it in the message.
+std::u16string FirstUnmappable(int codePage, std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t length = (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size()) ? 2 : 1;
+    bool lossy = false;
+    (void)WideToMultiByte(codePage, text.substr(i, length), &lossy);
+    if (lossy) return std::u16string(text.substr(i, length));
+    i += length - 1;
+  }
+  return {};
+}
+
+char32_t CodePoint(std::u16string_view c) {
+  if (c.size() == 2) return 0x10000 + ((c[0] - 0xD800) << 10) + (c[1] - 0xDC00);
+  return c.empty() ? 0 : c[0];
+}
+
+}  // namespace
+
+std::string CodePageToUtf8(std::string_view bytes, int codePage) {
+  return Utf16ToUtf8(MultiByteToWide(codePage, bytes));
+}
+
+std::string Utf8ToCodePage(std::string_view text, int codePage) {
+  const std::u16string wide = Utf8ToUtf16(text);
+  bool lossy = false;
+  std::string bytes = WideToMultiByte(codePage, wide, &lossy);
+  if (lossy) {
+    const std::u16string bad = FirstUnmappable(codePage, wide);
+    throw EToolError(Format("Code page %d cannot hold the character U+%s \"%s\".", codePage,
+                            IntToHex(CodePoint(bad), 4), Utf16ToUtf8(bad)));
+  }
+  return bytes;
+}
+
+std::string ToHex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (unsigned char byte : bytes) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0x0F];
+  }
+  return hex;
+}
+
+std::string FromHex(std::string_view hex) {
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string bytes;
+  size_t i = 0;
+  while (i < hex.size()) {
+    if (hex[i] == ' ' || hex[i] == '\t') {
+      ++i;
+      continue;
+    }
+    const int high = digit(hex[i]);
+    const int low = i + 1 < hex.size() ? digit(hex[i + 1]) : -1;
+    if (high < 0 || low < 0)
+      throw EToolError(Format("\"%s\" is not hexadecimal bytes.", std::string(hex)));
+    bytes += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return bytes;
+}

@@ -1,0 +1,14 @@
+// dbftool: the program's entry; a registry of the commands, one line each.
+#include "tools/dbftool/dbftool.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"dbftool: read and edit dBase tables through the list editor's engine"};
+  app.require_subcommand(1);
+  AddInfoCommand(app);
+  AddDumpCommand(app);
+  AddAppendCommand(app);
+  AddSetCommand(app);
+  AddDeleteCommand(app);
+  AddIranSystemCommand(app);
+  return RunTool(app, argc, argv);
+}
