@@ -240,11 +240,17 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::SpeedButton1Click(QObject*) {
 
 void TfrmCollectiveSecurityInsuranceFloppyEditor::closeEvent(QCloseEvent* event) {
   // FormClose: post pending edits, header first; a failed post keeps the window open so the
-  // user can correct the record and close again.
+  // user can correct the record and close again. A new header row nothing was typed into is
+  // dropped, as leaving it drops it: closing must not add an empty row to the list.
   try {
     for (TDataSource* source : {&dsDSKKAR, &dsDSKWOR}) {
       TDataSet* dataSet = source->DataSet();
-      if (dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert)) dataSet->Post();
+      if (!dataSet || (dataSet->State() != dsEdit && dataSet->State() != dsInsert)) continue;
+      dataSet->UpdateRecord();  // what a grid's cell editor still holds
+      if (dataSet->State() == dsInsert && !dataSet->Modified())
+        dataSet->Cancel();
+      else
+        dataSet->Post();
     }
   } catch (...) {
     event->ignore();
