@@ -219,6 +219,28 @@ TEST_F(EditTest, ClosingWritesPendingEditsHeaderFirst) {
             StoredForm(U(u"نوري"), 60));
 }
 
+// A new header row nobody typed into is dropped on close, as leaving it drops it: closing must
+// not add an empty header row to the list.
+TEST_F(EditTest, ClosingDropsAnUntouchedNewHeaderRow) {
+  Press(*window->sdbgK, Qt::Key_Down);
+  ASSERT_EQ(Header()->State(), dsInsert);
+  EXPECT_TRUE(window->close());
+  window.reset();
+  EXPECT_EQ(TStoredTable::Read(Temp(kHeaderFile)).RecordCount, 1);
+  ExpectUnchanged(true, true);
+}
+
+TEST_F(EditTest, ClosingWritesANewHeaderRowTypedInto) {
+  Press(*window->sdbgK, Qt::Key_Down);
+  window->sdbgK->SetSelectedIndex(ColumnOf(*window->sdbgK, "DSK_LISTNO"));
+  TypeIntoGrid(*window->sdbgK, "000000000002");
+  EXPECT_TRUE(window->close());
+  window.reset();
+  const TStoredTable header = TStoredTable::Read(Temp(kHeaderFile));
+  ASSERT_EQ(header.RecordCount, 2);
+  EXPECT_EQ(header.Field(2, "DSK_LISTNO"), "000000000002");
+}
+
 TEST_F(EditTest, ClosingWhileBrowsingWritesNothing) {
   Press(*window->sdbgW, Qt::Key_Down);
   Press(*window->sdbgW, Qt::Key_End, Qt::ControlModifier);
