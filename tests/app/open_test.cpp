@@ -1,10 +1,12 @@
 // The editor at start and when a list-file pair is chosen: pairing by name in any letter case,
-// the missing-partner dialogs, the schema variant chosen by probing the worker table, and the
-// columns only the newer schema has.
+// the missing-partner dialogs, tables it cannot use, the schema variant chosen by probing the
+// worker table, and the columns only the newer schema has.
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+
+#include <fstream>
 
 #include "engine/dbf.h"
 #include "platform/ui/dbgrid.h"
@@ -104,6 +106,35 @@ TEST_F(OpenTest, PathOfNoFileOpensNothingSilently) {
   EXPECT_FALSE(window->DSKWOR1->Active());
   EXPECT_EQ(RowsShown(*window->sdbgW), 0);
   EXPECT_FALSE(CatchDialog([&] { ChooseFile(Temp("newer")); }).Shown);  // a folder
+}
+
+// Tables the editor cannot use: the error display says why and no list stays open.
+TEST_F(OpenTest, UnusableTablesAreReportedAndNothingStaysOpen) {
+  CopySamples();
+  CopyIn(Temp("newer/DSKWOR0593.DBF"), "plain/LIST.DBF");  // its own partner
+  CopyIn(Temp("older/DSKKAR0592.DBF"), "mixed/DSKKAR0593.DBF");
+  CopyIn(Temp("newer/DSKWOR0593.DBF"), "mixed/DSKWOR0593.DBF");
+  CopyIn(Temp("newer/DSKKAR0593.DBF"), "garbage/DSKKAR0593.DBF");
+  std::ofstream(Temp("garbage/DSKWOR0593.DBF"), std::ios::binary) << "not a table, only text";
+  struct TCase {
+    const char* Chosen;
+    const char* Error;
+  } cases[] = {
+      {"plain/LIST.DBF", "DSKKAR1: Field 'DSK_ID' not found"},
+      {"mixed/DSKWOR0593.DBF", "DSKKAR1: Field 'DSK_BIMH' not found"},
+      {"garbage/DSKWOR0593.DBF", "Invalid DBF file."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Chosen);
+    ChooseFile(Temp("newer/DSKWOR0593.DBF"));
+    ChooseFile(Temp(c.Chosen));
+    EXPECT_EQ(errors, QStringList{c.Error});
+    errors.clear();
+    for (TDbf* dataSet : {window->DSKKAR1.get(), window->DSKWOR1.get(), window->DSKKAR0.get(),
+                          window->DSKWOR0.get(), window->tmpDBF.get()})
+      EXPECT_FALSE(dataSet->Active()) << dataSet->Name();
+    EXPECT_EQ(RowsShown(*window->sdbgW), 0);
+  }
 }
 
 // The worker table's DSW_BDATE field picks the newer datasets and shows their five columns;
