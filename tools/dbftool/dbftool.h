@@ -30,6 +30,8 @@ void AddDeleteCommand(CLI::App& app);
 void AddIranSystemCommand(CLI::App& app);
 void AddCreateCommand(CLI::App& app);  // cmd_create.cpp: create, pack
 void AddPackCommand(CLI::App& app);
+void AddEvalCommand(CLI::App& app);       // cmd_eval.cpp: eval, and dump's --filter
+void AddDumpFilterOption(CLI::App& app);  // REQUIRES: AddDumpCommand ran
 
 // Parses the command line and runs the chosen command. Errors (the engine's message, or the
 // tool's own) go to standard error as "dbftool: <message>" and give exit code 1.

@@ -6,9 +6,11 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   AddInfoCommand(app);
   AddDumpCommand(app);
+  AddDumpFilterOption(app);
   AddAppendCommand(app);
   AddSetCommand(app);
   AddDeleteCommand(app);
   AddIranSystemCommand(app);
+  AddEvalCommand(app);
   return RunTool(app, argc, argv);
 }
