@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "codec/win1256.h"
 #include "platform/db/dataset.h"
@@ -123,11 +124,16 @@ void Declare(TDataSet& dataSet, const TFieldDecl (&decls)[N], TListSchema schema
   }
 }
 
-template <std::size_t N>
-void DeclareColumns(TDBGrid& grid, const TColumnDecl (&decls)[N]) {
-  for (const TColumnDecl& decl : decls) {
+// Columns carry their field's display label as title, so the grid shows Persian titles also
+// while no list is open and the columns have no field to ask.
+template <std::size_t C, std::size_t F>
+void DeclareColumns(TDBGrid& grid, const TColumnDecl (&columns)[C], const TFieldDecl (&fields)[F]) {
+  for (const TColumnDecl& decl : columns) {
     TColumn* column = grid.Columns().Add();
     column->SetFieldName(decl.FieldName);
+    for (const TFieldDecl& field : fields)
+      if (std::string_view(field.Name) == decl.FieldName)
+        column->SetTitleCaption(Utf8ToWin1256(field.Label));
     if (decl.Width > 0) column->SetWidth(decl.Width);
   }
 }
@@ -149,8 +155,8 @@ void DeclareWorkerFields(TDataSet& dataSet, TListSchema schema, const TCodecFiel
   Declare(dataSet, kWorkerFields, schema, hook);
 }
 
-void DeclareHeaderColumns(TDBGrid& grid) { DeclareColumns(grid, kHeaderColumns); }
-void DeclareWorkerColumns(TDBGrid& grid) { DeclareColumns(grid, kWorkerColumns); }
+void DeclareHeaderColumns(TDBGrid& grid) { DeclareColumns(grid, kHeaderColumns, kHeaderFields); }
+void DeclareWorkerColumns(TDBGrid& grid) { DeclareColumns(grid, kWorkerColumns, kWorkerFields); }
 
 bool IsNewerOnlyHeaderColumn(const std::string& fieldName) {
   return IsNewerOnly(kHeaderFields, fieldName);
