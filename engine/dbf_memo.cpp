@@ -165,6 +165,11 @@ void TMemoFile::StoreMemo(int32_t& blockNo, int32_t readSize, TStream& stream) {
     // Another process may have appended since this header was read.
     if (Shared()) LoadHeader();
     block = std::max(FirstFreeBlock(), FirstDataBlock(blockSize));
+    // A next free block past the end of the file can only come from a damaged header; the
+    // end of the file is free as well and does not grow the file by the damage.
+    (void)CountRecords();  // in shared modes this takes the size others gave the file
+    const int64_t endBlock = (FileSize() + blockSize - 1) / blockSize;
+    if (block > endBlock) block = static_cast<int32_t>(std::max<int64_t>(endBlock, FirstDataBlock(blockSize)));
     if (block > lastUsable) {
       UnlockSlot(0);
       RaiseDbfWriteError(STRING_WRITE_ERROR);
@@ -184,14 +189,13 @@ void TMemoFile::StoreMemo(int32_t& blockNo, int32_t readSize, TStream& stream) {
   stream.SetPosition(0);
   int32_t next = block;
   for (;;) {
+    // The first block holds the length header even when the block has no room for text.
     int32_t used = headerBytes + static_cast<int32_t>(stream.Read(buffer + headerBytes, blockSize - headerBytes));
-    bool wroteText = used > headerBytes;
     while (used < blockSize && terminators > 0) {
       buffer[used++] = kTerminator;
       --terminators;
-      wroteText = true;
     }
-    if (!wroteText) break;
+    if (used == 0) break;
     std::memset(buffer + used, ' ', blockSize - used);
     WriteRecordAt(next++, buffer);
     headerBytes = 0;

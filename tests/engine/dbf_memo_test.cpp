@@ -240,6 +240,30 @@ TEST_F(MemoFileTest, ZeroBlockSizeInHeaderIsReadAs512) {
   EXPECT_EQ(Load(*memo, 1), "ok");
 }
 
+// Found by the memo fuzz target: a block no larger than the memo's own header.
+TEST_F(MemoFileTest, BlockSizeOfEightStillStoresText) {
+  Bytes file(512, 0);
+  file[0] = 64;  // next free block
+  file[20] = 8;  // block size
+  std::ofstream(Path("t.dbt"), std::ios::binary).write(reinterpret_cast<char*>(file.data()), file.size());
+  auto memo = Reopen(4);
+  ASSERT_EQ(memo->RecordSize(), 8);
+  EXPECT_EQ(Load(*memo, Store(*memo, "abc")), "abc");
+}
+
+TEST_F(MemoFileTest, NextFreeBlockPastTheEndOfTheFileAppendsAtTheEnd) {
+  Bytes file(1024, ' ');
+  std::fill(file.begin(), file.begin() + 512, 0);
+  PutLE32(file.data(), 0x7FFFFF00);
+  file[21] = 2;  // block size 512
+  std::ofstream(Path("t.dbt"), std::ios::binary).write(reinterpret_cast<char*>(file.data()), file.size());
+  auto memo = Reopen(4);
+  EXPECT_EQ(Store(*memo, "end"), 2);
+  EXPECT_EQ(memo->FirstFreeBlock(), 3);
+  memo->CloseMemo();
+  EXPECT_EQ(fs::file_size(Path("t.dbt")), 3u * 512);
+}
+
 TEST_F(MemoFileTest, MemoFileIsFoundInEitherLetterCase) {
   std::ofstream(Path("a.FPT")).put('x');
   std::ofstream(Path("B.dbt")).put('x');
