@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
   AddSetCommand(app);
   AddDeleteCommand(app);
   AddIranSystemCommand(app);
+  AddCreateCommand(app);
+  AddPackCommand(app);
   AddEvalCommand(app);
   return RunTool(app, argc, argv);
 }
