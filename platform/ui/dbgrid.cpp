@@ -61,7 +61,7 @@ protected:
   void DataSetChanged() override { FGrid.LinkDataChanged(); }
   void DataSetScrolled(int) override { FGrid.LinkDataChanged(); }
   void RecordChanged(TField* field) override { FGrid.LinkRecordChanged(field); }
-  void EditingChanged() override { FGrid.LinkDataChanged(); }
+  void EditingChanged() override { FGrid.LinkEditingChanged(); }
   void UpdateData() override { FGrid.LinkUpdateData(); }
   void LayoutChanged() override { FGrid.LinkActiveChanged(); }
   void FocusControl(TField* field) override { FGrid.LinkFocusControl(field); }
@@ -300,9 +300,20 @@ void TDBGrid::LinkDataChanged() {
   if (EditorMode() && !FEditModified) LoadEditorText();
 }
 
+// Only the row indicator changes: entering or leaving edit state leaves the editor's text, caret
+// and selection as the user has them, so the key that started the edit acts on them.
+void TDBGrid::LinkEditingChanged() { FModel->Refresh(); }
+
 void TDBGrid::LinkRecordChanged(TField* field) {
   FModel->Refresh();
-  if (EditorMode() && !FEditModified && (!field || field == SelectedField())) LoadEditorText();
+  // The editor follows its field only when the value really changed beneath it (re-read on
+  // entering edit state, or set by the program); a record change that leaves the value as
+  // loaded keeps the user's caret and selection.
+  TField* selected = SelectedField();
+  if (EditorMode() && !FEditModified && selected && (!field || field == selected) &&
+      selected->Text() != FEditText) {
+    LoadEditorText();
+  }
 }
 
 void TDBGrid::LinkUpdateData() {
@@ -375,8 +386,7 @@ bool TDBGrid::EditorKeyPress(QKeyEvent& event) {
       KeyDown(key, shift);
       return;
     }
-    // Changing the text puts the dataset into edit state first; a refusal keeps the text.
-    if (ModifiesText(event) && !CanEditModify()) return;
+    if (ModifiesText(event) && !BeginTextChange()) return;
     consumed = false;
   });
   return consumed;
@@ -388,7 +398,7 @@ bool TDBGrid::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::InputMethod &&
         !static_cast<QInputMethodEvent*>(event)->commitString().isEmpty()) {
       bool refused = false;
-      Guarded([&] { refused = !CanEditModify(); });
+      Guarded([&] { refused = !BeginTextChange(); });
       return refused;
     }
   }
@@ -583,6 +593,17 @@ bool TDBGrid::CanEditModify() {
   return true;
 }
 
+bool TDBGrid::BeginTextChange() {
+  const std::string shown = FEditText;
+  if (!CanEditModify()) return false;
+  if (FEditText == shown) return true;
+  // Entering edit state brought another value into the cell (the record re-read with someone
+  // else's change): the editor shows it now, and the key must not act on what the user has
+  // not seen. The record stays in edit state, unchanged.
+  FEditModified = false;
+  return false;
+}
+
 void TDBGrid::ShowEditor() {
   if (!CanEditShow()) return;
   LoadEditorText();
@@ -601,12 +622,13 @@ void TDBGrid::HideEditor() {
 
 void TDBGrid::LoadEditorText() {
   const TField* field = SelectedField();
+  FEditText = field && BoundDataSet() ? field->Text() : std::string();
   FLoadingEditor = true;
   FEditor->setMaxLength(field && IsTextField(*field) ? field->Size() : 32767);
   // The editor puts its text where the cell shows it (numbers at the trailing edge).
   const Qt::Alignment alignment = field && !IsTextField(*field) ? Qt::AlignRight : Qt::AlignLeft;
   FEditor->setAlignment(QStyle::visualAlignment(layoutDirection(), alignment) | Qt::AlignAbsolute);
-  FEditor->setText(field && BoundDataSet() ? DisplayToQString(field->Text()) : QString());
+  FEditor->setText(DisplayToQString(FEditText));
   FEditor->selectAll();
   FLoadingEditor = false;
   FEditModified = false;

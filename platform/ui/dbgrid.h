@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/ui/dbgrid_columns.h"
 #include "platform/ui/keys.h"
@@ -97,6 +98,7 @@ private:
   // Link notifications
   void LinkActiveChanged();
   void LinkDataChanged();
+  void LinkEditingChanged();
   void LinkRecordChanged(TField* field);
   void LinkUpdateData();
   void LinkFocusControl(TField* field);
@@ -122,6 +124,9 @@ private:
   // Editor
   bool CanEditShow() const;
   bool CanEditModify();
+  // Puts the dataset into edit state before the editor's text changes; false when the change
+  // must not happen (refused, or the cell's value changed on entering edit state).
+  bool BeginTextChange();
   void ShowEditor();
   void HideEditor();
   void LoadEditorText();
@@ -149,6 +154,7 @@ private:
   QLineEdit* FEditor = nullptr;
   int FSelectedIndex = 0;
   bool FEditModified = false;  // the editor's text differs from its field's
+  std::string FEditText;        // the field's text as last loaded into the editor
   bool FLoadingEditor = false;
   bool FApplyingColumns = false;
   QMetaObject::Connection FFocusWatch;

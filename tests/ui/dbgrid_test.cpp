@@ -197,6 +197,55 @@ TEST_F(DBGridTest, EditorStartsWithTheEditTextAndIsLimitedToTheFieldSize) {
   EXPECT_EQ(ds->State(), dsBrowse);  // showing the editor does not edit yet
 }
 
+// Entering edit state reloaded the editor and selected all of its text, so the first key
+// replaced the whole cell: Backspace at the end of "abc" emptied it instead of leaving "ab".
+TEST_F(DBGridTest, FirstKeyOfAnEditActsAtTheCaret) {
+  struct TCase {
+    const char* name;
+    int caret;
+    Qt::Key key;        // pressed, or Qt::Key_unknown to type `typed`
+    const char* typed;
+    const char* edited;
+  };
+  const TCase cases[] = {
+      {"Backspace at the end", 3, Qt::Key_Backspace, "", "ab"},
+      {"Delete at the start", 0, Qt::Key_Delete, "", "bc"},
+      {"a letter in the middle", 1, Qt::Key_unknown, "X", "aXbc"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeTable(5);
+    ds->Edit();
+    name->SetAsString("abc");
+    ds->Post();
+    Press(Qt::Key_F2);
+    ASSERT_EQ(grid->InplaceEditor()->text(), "abc");
+    grid->InplaceEditor()->setCursorPosition(c.caret);
+    if (c.key != Qt::Key_unknown) Press(c.key);
+    else Type(c.typed);
+    EXPECT_EQ(ds->State(), dsEdit);
+    EXPECT_EQ(grid->InplaceEditor()->text(), c.edited);
+    Press(Qt::Key_Down);
+    EXPECT_EQ(Stored(0, "NAME"), c.edited);
+  }
+}
+
+// A value that changes as the record enters edit state (re-read with another user's change)
+// is shown in the editor, and the key that started the edit does not act on it unseen.
+TEST_F(DBGridTest, ValueChangedOnEnteringEditStateIsShownBeforeAnyKeyActs) {
+  ds->AfterEdit = [this](TDataSet*) { name->SetAsString("xyz"); };
+  Press(Qt::Key_F2);
+  grid->InplaceEditor()->end(false);
+  Press(Qt::Key_Backspace);
+  EXPECT_EQ(ds->State(), dsEdit);
+  EXPECT_EQ(grid->InplaceEditor()->text(), "xyz");
+  grid->InplaceEditor()->end(false);
+  Press(Qt::Key_Backspace);
+  EXPECT_EQ(grid->InplaceEditor()->text(), "xy");
+  Press(Qt::Key_Down);
+  EXPECT_EQ(Stored(0, "NAME"), "xy");
+}
+
 TEST_F(DBGridTest, TabMovesBetweenVisibleCellsAndWrapsToTheNextRow) {
   grid->Columns().Add()->SetFieldName("NAME");
   grid->Columns().Add()->SetFieldName("AGE");
