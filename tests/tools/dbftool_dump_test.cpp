@@ -1,0 +1,204 @@
+// dbftool dump: record values of python3-dbf tables (dBase III with DBT, FoxPro with FPT,
+// Visual FoxPro) equal python3-dbfread's; deleted records, code pages, CSV quoting, and the
+// Iran System text of a real list shown in Persian.
+#include <set>
+
+#include "tests/tools/dbftool_test_util.h"
+
+namespace dbftool_test {
+namespace {
+
+// Writes a table with python3-dbf: field spec, dbf type, code page, rows as a JSON array of
+// arrays ("YYYY-MM-DD" text becomes a date), and the 1-based numbers of rows to delete.
+constexpr char kMakeTable[] = R"(
+import sys, json, datetime, dbf
+t = dbf.Table(sys.argv[1], sys.argv[2], dbf_type=sys.argv[3], codepage=sys.argv[4])
+t.open(dbf.READ_WRITE)
+def value(v):
+    if isinstance(v, str) and len(v) == 10 and v[4] == '-' and v[7] == '-':
+        return datetime.date.fromisoformat(v)
+    return v
+for row in json.loads(sys.argv[5]):
+    t.append(tuple(value(v) for v in row))
+for n in json.loads(sys.argv[6]):
+    dbf.delete(t[n - 1])
+t.close()
+)";
+
+fs::path MakeTable(const TTempFolder& folder, const std::string& name, const std::string& fields,
+                   const std::string& type, const std::string& codePage, const json& rows,
+                   const json& deleted = json::array()) {
+  const fs::path table = folder / name;
+  const TRun run =
+      Python(kMakeTable, {table.string(), fields, type, codePage, rows.dump(), deleted.dump()});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  return table;
+}
+
+// The values of dump's records, in order.
+std::vector<json> DumpedValues(const json& dump) {
+  std::vector<json> values;
+  for (const json& record : dump) values.push_back(record["values"]);
+  return values;
+}
+
+// python3-dbf gives a "db3" table a language driver byte unless its code page is ASCII, and
+// such a table is level 4; so the dBase III table holds ASCII text only.
+TEST(DbftoolDump, ValuesEqualDbfreads) {
+  TTempFolder folder;
+  const json rows = json::parse(R"([
+      ["Alice", 30, 1234.5, 0.25, true, "1990-05-17", "first memo"],
+      ["Bob", -45, -12.75, 3.5, false, "1875-01-02", "line1\r\nline2"],
+      ["", null, null, null, false, null, ""],
+      ["Carol \"C\", Jr", 999, 9999999.99, -0.0001, true, "2024-02-29", "x"]])");
+  json latin = rows;
+  latin[3][0] = "Gr\u00fc\u00dfe \u00e9t\u00e9";
+  latin[3][6] = "\u00c5ngstr\u00f6m";
+  const struct {
+    const char* Name;
+    const char* Type;
+    const char* CodePage;
+    const char* Fields;
+    json Rows;
+  } cases[] = {
+      {"d3.dbf", "db3", "ascii", "NAME C(20); AGE N(3,0); SALARY N(10,2); RATIO F(12,4); "
+                                 "ACTIVE L; BORN D; NOTES M", rows},
+      {"fp.dbf", "fp", "cp1252", "NAME C(20); AGE N(3,0); SALARY N(10,2); RATIO F(12,4); "
+                                 "ACTIVE L; BORN D; NOTES M", latin},
+      {"vfp.dbf", "vfp", "cp1252", "NAME C(20); AGE I; SALARY Y; RATIO B; ACTIVE L; BORN D; "
+                                   "NOTES M", latin},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path table = MakeTable(folder, c.Name, c.Fields, c.Type, c.CodePage, c.Rows);
+    const json dump = ParseJson(Dbftool({"dump", table.string()}));
+    const json expected = Dbfread(table);
+    ASSERT_EQ(dump.size(), expected["records"].size());
+    for (size_t i = 0; i < dump.size(); ++i) {
+      EXPECT_EQ(dump[i]["recno"], i + 1);
+      EXPECT_EQ(dump[i]["deleted"], false);
+      EXPECT_EQ(dump[i]["values"], expected["records"][i]) << "record " << i + 1;
+    }
+  }
+}
+
+TEST(DbftoolDump, DeletedRecordsOnlyWhenAsked) {
+  TTempFolder folder;
+  const fs::path table = MakeTable(folder, "t.dbf", "N N(3,0)", "db3", "ascii",
+                                   json::parse("[[1], [2], [3], [4]]"), json::parse("[2, 4]"));
+  const json live = ParseJson(Dbftool({"dump", table.string()}));
+  const json all = ParseJson(Dbftool({"dump", table.string(), "--deleted"}));
+  EXPECT_EQ(live, json::parse(R"([{"recno": 1, "deleted": false, "values": {"N": 1}},
+                                  {"recno": 3, "deleted": false, "values": {"N": 3}}])"));
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[1], json::parse(R"({"recno": 2, "deleted": true, "values": {"N": 2}})"));
+  EXPECT_EQ(all[3]["deleted"], true);
+}
+
+TEST(DbftoolDump, EmptyTableIsAnEmptyArray) {
+  TTempFolder folder;
+  const fs::path table = MakeTable(folder, "t.dbf", "N N(3,0)", "db3", "ascii", json::array());
+  const TRun run = Dbftool({"dump", table.string()});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "[]\n");
+}
+
+TEST(DbftoolDump, TextInTheTablesCodePageOrTheOneGiven) {
+  // cp1251.dbf declares code page 1251; the same bytes read as 1252 are other letters.
+  const std::string file = Fixture("peers/infused/cp1251.dbf");
+  const json declared = ParseJson(Dbftool({"dump", file}));
+  EXPECT_EQ(DumpedValues(declared), Dbfread(file, "cp1251")["records"].get<std::vector<json>>());
+  EXPECT_EQ(declared[1]["values"]["NAME"], "больничное");
+  const json overridden = ParseJson(Dbftool({"dump", file, "--codepage", "1252"}));
+  EXPECT_EQ(DumpedValues(overridden), Dbfread(file, "cp1252")["records"].get<std::vector<json>>());
+
+  // A table without a language driver is read in the ANSI code page.
+  TTempFolder folder;
+  const fs::path table = MakeTable(folder, "t.dbf", "NAME C(10)", "db3", "ascii", json::array());
+  std::string bytes = ReadFile(table);
+  bytes.insert(bytes.size() - 1, " \xc8\xe5\xd1\xc7\xe3     ");  // one record: "بهرام" in 1256
+  bytes[4] = 1;
+  WriteFile(table, bytes);
+  const json ansi1256 =
+      ParseJson(Dbftool({"dump", table.string(), "--ansi-codepage", "1256"}));
+  EXPECT_EQ(ansi1256[0]["values"]["NAME"], "بهرام");
+  const json info = ParseJson(Dbftool({"info", table.string(), "--ansi-codepage", "1256"}));
+  EXPECT_EQ(info["code_page"], 1256);
+}
+
+TEST(DbftoolDump, CsvHeaderRowAndQuoting) {
+  TTempFolder folder;
+  const fs::path table = MakeTable(
+      folder, "t.dbf", "NAME C(20); N N(3,0); NOTE M", "db3", "cp1252",
+      json::parse(R"([["plain", 1, "a,b"], ["say \"hi\"", null, "two\r\nlines"],
+                      ["caf\u00e9", 3, ""]])"),
+      json::parse("[3]"));
+  const struct {
+    std::vector<std::string> Extra;
+    std::string Expected;
+  } cases[] = {
+      {{},
+       "NAME,N,NOTE\r\n"
+       "plain,1,\"a,b\"\r\n"
+       "\"say \"\"hi\"\"\",,\"two\r\nlines\"\r\n"},
+      {{"--deleted"},
+       "deleted,NAME,N,NOTE\r\n"
+       "false,plain,1,\"a,b\"\r\n"
+       "false,\"say \"\"hi\"\"\",,\"two\r\nlines\"\r\n"
+       "true,café,3,\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"dump", table.string(), "--format", "csv"};
+    args.insert(args.end(), c.Extra.begin(), c.Extra.end());
+    const TRun run = Dbftool(args);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, c.Expected);
+  }
+}
+
+TEST(DbftoolDump, IranSystemFieldsOfARealListShowPersian) {
+  const std::string workers = Fixture("lists/sap-export-652/DSKWOR00.DBF");
+  const json dump = ParseJson(Dbftool({"dump", workers, "--iransystem", "DSW_FNAME,DSW_LNAME"}));
+  ASSERT_EQ(dump.size(), 652u);
+  EXPECT_EQ(dump[0]["values"]["DSW_FNAME"], "محمود");
+  EXPECT_EQ(dump[1]["values"]["DSW_FNAME"], "احمد");
+  // Every name is Arabic-script letters and blanks: nothing left in the DOS bytes.
+  for (const json& record : dump) {
+    for (const char* field : {"DSW_FNAME", "DSW_LNAME"}) {
+      const std::string name = record["values"][field];
+      EXPECT_FALSE(name.empty()) << record["recno"];
+      for (size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        const bool arabicLetter = (byte == 0xD8 || byte == 0xD9 || byte == 0xDA || byte == 0xDB);
+        const bool continuation = byte >= 0x80 && byte < 0xC0;
+        EXPECT_TRUE(byte == ' ' || arabicLetter || continuation)
+            << record["recno"] << " " << field << ": " << name;
+      }
+    }
+  }
+  // Fields not named stay as the table's code page reads them; other fields are untouched.
+  EXPECT_EQ(dump[0]["values"]["DSW_ID1"], "00258321");
+}
+
+TEST(DbftoolDump, RefusesUnknownFieldsAndFormats) {
+  const std::string workers = Fixture("lists/sap-export-652/DSKWOR00.DBF");
+  const struct {
+    std::vector<std::string> Args;
+    std::string Err;
+  } cases[] = {
+      {{"dump", workers, "--iransystem", "NOPE"}, "dbftool: The table has no field \"NOPE\".\n"},
+      {{"dump", workers, "--iransystem", "DSW_YY"},
+       "dbftool: Field \"DSW_YY\" is not a text field.\n"},
+      {{"dump", workers, "--codepage", "99999"}, "dbftool: Code page 99999 is not available.\n"},
+  };
+  for (const auto& c : cases) {
+    const TRun run = Dbftool(c.Args);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, c.Err);
+  }
+  EXPECT_NE(Dbftool({"dump", workers, "--format", "xml"}).Status, 0);
+}
+
+}  // namespace
+}  // namespace dbftool_test
