@@ -60,7 +60,8 @@ constexpr char kDbfreadScript[] =
     "import sys, dbfread\n"
     "t = dbfread.DBF(sys.argv[1], raw=True)\n"
     "print(t.header.dbversion, t.header.language_driver)\n"
-    "print(\" \".join(\"%s:%s:%d:%d\" % (f.name, f.type, f.length, f.decimal_count) for f in t.fields))\n"
+    "print(\" \".join(\"%s:%s:%d:%d\" % (f.name, f.type, f.length, f.decimal_count) for f in "
+    "t.fields))\n"
     "for r in t:\n"
     "    print(\" \".join(v.hex() for v in r.values()))\n";
 
@@ -71,12 +72,14 @@ std::vector<std::string> Words(const std::string& line) {
 
 std::string Unhex(const std::string& hex) {
   std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   return bytes;
 }
 
 TReadTable ReadWithDbfread(const fs::path& file) {
-  TCommandResult run = RunCommand("/usr/bin/python3 -c '" + std::string(kDbfreadScript) + "' " + Quoted(file));
+  TCommandResult run =
+      RunCommand("/usr/bin/python3 -c '" + std::string(kDbfreadScript) + "' " + Quoted(file));
   TReadTable table;
   EXPECT_EQ(run.Status, 0) << file << ": " << run.Output;
   std::istringstream lines(run.Output);
@@ -123,12 +126,14 @@ bool ValidNationalCode(const std::string& code) {
 // The fields of the organisation's own tables, minus what the editor does not declare and,
 // for the older schema, minus the five fields only the newer one has.
 std::vector<std::string> ExpectedFields(const std::string& realTable, bool newer) {
-  static const std::set<std::string> kUndeclared = {"DSK_INC", "DSK_SPOUSE", "DSW_INC", "DSW_SPOUSE"};
+  static const std::set<std::string> kUndeclared = {"DSK_INC", "DSK_SPOUSE", "DSW_INC",
+                                                    "DSW_SPOUSE"};
   static const std::set<std::string> kNewerOnly = {"DSK_BIMH", "MON_PYM", "DSW_BDATE", "DSW_JOB",
                                                    "PER_NATCOD"};
   std::vector<std::string> fields;
   for (const std::string& field :
-       ReadWithDbfread(fs::path(LB_SHARED_DIR) / "fixtures/lists/sap-export-652" / realTable).Fields) {
+       ReadWithDbfread(fs::path(LB_SHARED_DIR) / "fixtures/lists/sap-export-652" / realTable)
+           .Fields) {
     const std::string name = field.substr(0, field.find(':'));
     if (!kUndeclared.count(name) && (newer || !kNewerOnly.count(name))) fields.push_back(field);
   }
@@ -141,6 +146,8 @@ struct TPairCase {
   size_t Workers;
   bool Newer;
 };
+
+void PrintTo(const TPairCase& pair, std::ostream* out) { *out << pair.Folder; }
 
 constexpr TPairCase kPairs[] = {{"newer", "0593", 36, true}, {"older", "0592", 24, false}};
 
@@ -184,8 +191,8 @@ TEST_P(ListSamplesTest, HeaderTotalsAgreeWithTheWorkerRows) {
 
   std::map<std::string, int64_t> sums;
   const std::map<std::string, std::string> kTotalOf = {
-      {"DSK_TDD", "DSW_DD"},     {"DSK_TROOZ", "DSW_ROOZ"}, {"DSK_TMAH", "DSW_MAH"},
-      {"DSK_TMAZ", "DSW_MAZ"},   {"DSK_TMASH", "DSW_MASH"}, {"DSK_TTOTL", "DSW_TOTL"},
+      {"DSK_TDD", "DSW_DD"},    {"DSK_TROOZ", "DSW_ROOZ"}, {"DSK_TMAH", "DSW_MAH"},
+      {"DSK_TMAZ", "DSW_MAZ"},  {"DSK_TMASH", "DSW_MASH"}, {"DSK_TTOTL", "DSW_TOTL"},
       {"DSK_TBIME", "DSW_BIME"}};
   for (const auto& row : workers.Rows)
     for (const auto& [total, field] : kTotalOf) sums[total] += Number(row, field);
@@ -219,7 +226,8 @@ TEST_P(ListSamplesTest, WorkerRowsFollowTheListRules) {
 
     EXPECT_TRUE(AllDigits(w.at("DSW_ID1"), 8));
     EXPECT_TRUE(insuranceNumbers.insert(w.at("DSW_ID1")).second) << "insurance number used twice";
-    for (const char* date : {"DSW_IDATE", "DSW_SDATE"}) EXPECT_TRUE(AllDigits(w.at(date), 8)) << date;
+    for (const char* date : {"DSW_IDATE", "DSW_SDATE"})
+      EXPECT_TRUE(AllDigits(w.at(date), 8)) << date;
     EXPECT_TRUE(Trimmed(w.at("DSW_EDATE")).empty() || AllDigits(w.at("DSW_EDATE"), 8));
     if (GetParam().Newer) {
       EXPECT_TRUE(AllDigits(w.at("DSW_BDATE"), 8));
@@ -238,17 +246,22 @@ TEST_P(ListSamplesTest, WorkerRowsFollowTheListRules) {
   }
 }
 
-std::string FileBytes(const fs::path& file) {
+// The bytes of a table without its last-update date (bytes 1 to 3), which the engine rewrites
+// whenever a table is opened for writing, for instance by the editor showing it.
+std::string BytesWithoutDate(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (bytes.size() >= 4) bytes.replace(1, 3, 3, '\0');
+  return bytes;
 }
 
 TEST_P(ListSamplesTest, CommittedSamplesEqualAFreshGeneration) {
   for (const char* word : {"DSKKAR", "DSKWOR"}) {
     const fs::path fresh = TableFile(word);
-    const fs::path committed = fs::path(LB_SOURCE_DIR) / "samples" / fresh.parent_path().filename() / fresh.filename();
+    const fs::path committed =
+        fs::path(LB_SOURCE_DIR) / "samples" / fresh.parent_path().filename() / fresh.filename();
     ASSERT_TRUE(fs::exists(committed)) << committed;
-    EXPECT_TRUE(FileBytes(committed) == FileBytes(fresh))
+    EXPECT_TRUE(BytesWithoutDate(committed) == BytesWithoutDate(fresh))
         << committed << " is stale: regenerate with listsamples " << LB_SOURCE_DIR << "/samples";
   }
 }

@@ -19,7 +19,10 @@ struct TSamplePair {
 };
 
 const TSamplePair kPairs[] = {
-    {"newer", "0593", TSampleSchema::Newer, {2014, 8, 27},
+    {"newer",
+     "0593",
+     TSampleSchema::Newer,
+     {2014, 8, 27},
      {.Seed = 0x0593,
       .Year = 1393,
       .Month = 5,
@@ -33,7 +36,10 @@ const TSamplePair kPairs[] = {
       .Employer = "محمدرضا كريمي",
       .Address = "تهران خيابان وليعصر كوچه بهار پلاك 12",
       .Description = "ليست حقوق مرداد ماه"}},
-    {"older", "0592", TSampleSchema::Older, {2013, 8, 27},
+    {"older",
+     "0592",
+     TSampleSchema::Older,
+     {2013, 8, 27},
      {.Seed = 0x0592,
       .Year = 1392,
       .Month = 5,
@@ -53,9 +59,10 @@ const TSamplePair kPairs[] = {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: listsamples FOLDER\n"
-                         "Writes FOLDER/newer/DSKKAR0593.DBF, DSKWOR0593.DBF and "
-                         "FOLDER/older/DSKKAR0592.DBF, DSKWOR0592.DBF.\n");
+    std::fprintf(stderr,
+                 "usage: listsamples FOLDER\n"
+                 "Writes FOLDER/newer/DSKKAR0593.DBF, DSKWOR0593.DBF and "
+                 "FOLDER/older/DSKKAR0592.DBF, DSKWOR0592.DBF.\n");
     return 2;
   }
   const std::filesystem::path root = argv[1];
@@ -65,7 +72,8 @@ int main(int argc, char** argv) {
       std::filesystem::create_directories(folder);
       const std::string suffix = std::string(pair.Suffix) + ".DBF";
       WriteListPair(MakeSampleList(pair.Settings), pair.Schema, pair.Written,
-                    (folder / ("DSKKAR" + suffix)).string(), (folder / ("DSKWOR" + suffix)).string());
+                    (folder / ("DSKKAR" + suffix)).string(),
+                    (folder / ("DSKWOR" + suffix)).string());
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "listsamples: %s\n", error.what());

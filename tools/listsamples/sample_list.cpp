@@ -25,7 +25,9 @@ class TSampleRandom {
     return z ^ (z >> 31);
   }
   // A number in [low, high].
-  int Between(int low, int high) { return low + static_cast<int>(Next() % static_cast<uint64_t>(high - low + 1)); }
+  int Between(int low, int high) {
+    return low + static_cast<int>(Next() % static_cast<uint64_t>(high - low + 1));
+  }
   bool Chance(int percent) { return Between(1, 100) <= percent; }
   template <class List>
   const auto& Pick(const List& list) {
@@ -50,8 +52,9 @@ std::string Digits(TSampleRandom& random, int count) {
 
 // A national code: nine digits and the check digit the registry computes from them.
 std::string NationalCode(TSampleRandom& random) {
-  static constexpr std::string_view kCityPrefixes[] = {"001", "002", "003", "004", "005", "006", "007",
-                                                       "127", "128", "228", "229", "136", "137", "421"};
+  static constexpr std::string_view kCityPrefixes[] = {"001", "002", "003", "004", "005",
+                                                       "006", "007", "127", "128", "228",
+                                                       "229", "136", "137", "421"};
   std::string code(random.Pick(kCityPrefixes));
   code += Digits(random, 6);
   int sum = 0;
@@ -77,7 +80,8 @@ TSampleWorker MakeWorker(TSampleRandom& random, const TListSettings& settings, i
   using namespace sample_words;
   TSampleWorker w;
   const bool female = random.Chance(20);
-  w.InsuranceNo = Unique(usedNumbers, [&] { return std::to_string(random.Between(10000000, 99999999)); });
+  w.InsuranceNo =
+      Unique(usedNumbers, [&] { return std::to_string(random.Between(10000000, 99999999)); });
   w.NationalCode = Unique(usedNumbers, [&] { return NationalCode(random); });
   w.FirstName = female ? random.Pick(kFemaleNames) : random.Pick(kMaleNames);
   w.LastName = random.Pick(kSurnames);
@@ -91,7 +95,8 @@ TSampleWorker MakeWorker(TSampleRandom& random, const TListSettings& settings, i
   const int birthDay = random.Between(1, 29);
   w.BirthDate = DateText(birthYear, birthMonth, birthDay);
   const int issueMonth = std::min(12, birthMonth + random.Between(0, 2));
-  const int issueDay = issueMonth == birthMonth ? random.Between(birthDay, 29) : random.Between(1, 29);
+  const int issueDay =
+      issueMonth == birthMonth ? random.Between(birthDay, 29) : random.Between(1, 29);
   w.IssueDate = DateText(birthYear, issueMonth, issueDay);
   // Booklets issued since 1368 carry the national code as their number.
   w.IdNo = birthYear >= 1368 ? w.NationalCode : std::to_string(random.Between(1, 9999));
@@ -102,8 +107,8 @@ TSampleWorker MakeWorker(TSampleRandom& random, const TListSettings& settings, i
 
   // Most worked the whole month; a few joined or left during it.
   const int monthDays = PersianMonthDays(settings.Month);
-  w.StartDate = DateText(random.Between(settings.Year - 12, settings.Year - 1), random.Between(1, 12),
-                         random.Between(1, 29));
+  w.StartDate = DateText(random.Between(settings.Year - 12, settings.Year - 1),
+                         random.Between(1, 12), random.Between(1, 29));
   w.Days = monthDays;
   if (index % 9 == 4) {
     const int day = random.Between(2, 25);
@@ -116,7 +121,8 @@ TSampleWorker MakeWorker(TSampleRandom& random, const TListSettings& settings, i
   }
 
   // Daily wages are paid in whole hundreds of rials.
-  const int64_t daily = settings.MinimumDailyWage * job.WageFactor / 100 + random.Between(0, 40) * 1000;
+  const int64_t daily =
+      settings.MinimumDailyWage * job.WageFactor / 100 + random.Between(0, 40) * 1000;
   w.Daily = (daily + 99) / 100 * 100;
   w.Monthly = w.Daily * w.Days;
   w.Benefits = settings.MonthlyBenefits * w.Days / monthDays;

@@ -9,8 +9,8 @@
 // What one list is made from.
 struct TListSettings {
   uint64_t Seed;
-  int Year;                 // Persian year, e.g. 1393
-  int Month;                // 1..12
+  int Year;   // Persian year, e.g. 1393
+  int Month;  // 1..12
   int WorkerCount;
   int64_t MinimumDailyWage;  // rials, the legal minimum of that year
   int64_t MonthlyBenefits;   // rials, covered allowances for a full month (housing, food)

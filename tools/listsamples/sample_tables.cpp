@@ -24,34 +24,34 @@ struct TColumn {
 };
 
 constexpr TColumn kHeaderColumns[] = {
-    {"DSK_ID", 'C', 10, false, false},     {"DSK_NAME", 'C', 30, true, false},
-    {"DSK_FARM", 'C', 30, true, false},    {"DSK_ADRS", 'C', 40, true, false},
-    {"DSK_KIND", 'N', 1, false, false},    {"DSK_YY", 'N', 2, false, false},
-    {"DSK_MM", 'N', 2, false, false},      {"DSK_LISTNO", 'C', 12, false, false},
-    {"DSK_DISC", 'C', 30, true, false},    {"DSK_NUM", 'N', 5, false, false},
-    {"DSK_TDD", 'N', 6, false, false},     {"DSK_TROOZ", 'N', 12, false, false},
-    {"DSK_TMAH", 'N', 12, false, false},   {"DSK_TMAZ", 'N', 12, false, false},
-    {"DSK_TMASH", 'N', 12, false, false},  {"DSK_TTOTL", 'N', 12, false, false},
-    {"DSK_TBIME", 'N', 12, false, false},  {"DSK_TKOSO", 'N', 12, false, false},
-    {"DSK_BIC", 'N', 12, false, false},    {"DSK_RATE", 'N', 5, false, false},
-    {"DSK_PRATE", 'N', 2, false, false},   {"DSK_BIMH", 'N', 12, false, true},
+    {"DSK_ID", 'C', 10, false, false},    {"DSK_NAME", 'C', 30, true, false},
+    {"DSK_FARM", 'C', 30, true, false},   {"DSK_ADRS", 'C', 40, true, false},
+    {"DSK_KIND", 'N', 1, false, false},   {"DSK_YY", 'N', 2, false, false},
+    {"DSK_MM", 'N', 2, false, false},     {"DSK_LISTNO", 'C', 12, false, false},
+    {"DSK_DISC", 'C', 30, true, false},   {"DSK_NUM", 'N', 5, false, false},
+    {"DSK_TDD", 'N', 6, false, false},    {"DSK_TROOZ", 'N', 12, false, false},
+    {"DSK_TMAH", 'N', 12, false, false},  {"DSK_TMAZ", 'N', 12, false, false},
+    {"DSK_TMASH", 'N', 12, false, false}, {"DSK_TTOTL", 'N', 12, false, false},
+    {"DSK_TBIME", 'N', 12, false, false}, {"DSK_TKOSO", 'N', 12, false, false},
+    {"DSK_BIC", 'N', 12, false, false},   {"DSK_RATE", 'N', 5, false, false},
+    {"DSK_PRATE", 'N', 2, false, false},  {"DSK_BIMH", 'N', 12, false, true},
     {"MON_PYM", 'C', 3, false, true},
 };
 
 constexpr TColumn kWorkerColumns[] = {
-    {"DSW_ID", 'C', 10, false, false},     {"DSW_YY", 'N', 2, false, false},
-    {"DSW_MM", 'N', 2, false, false},      {"DSW_LISTNO", 'C', 12, false, false},
-    {"DSW_ID1", 'C', 8, false, false},     {"DSW_FNAME", 'C', 60, true, false},
-    {"DSW_LNAME", 'C', 60, true, false},   {"DSW_DNAME", 'C', 60, true, false},
-    {"DSW_IDNO", 'C', 15, false, false},   {"DSW_IDPLC", 'C', 30, true, false},
-    {"DSW_IDATE", 'C', 8, false, false},   {"DSW_BDATE", 'C', 8, false, true},
-    {"DSW_SEX", 'C', 3, true, false},      {"DSW_NAT", 'C', 10, true, false},
-    {"DSW_OCP", 'C', 50, true, false},     {"DSW_SDATE", 'C', 8, false, false},
-    {"DSW_EDATE", 'C', 8, false, false},   {"DSW_DD", 'N', 2, false, false},
-    {"DSW_ROOZ", 'N', 12, false, false},   {"DSW_MAH", 'N', 12, false, false},
-    {"DSW_MAZ", 'N', 12, false, false},    {"DSW_MASH", 'N', 12, false, false},
-    {"DSW_TOTL", 'N', 12, false, false},   {"DSW_BIME", 'N', 12, false, false},
-    {"DSW_PRATE", 'N', 2, false, false},   {"DSW_JOB", 'C', 6, false, true},
+    {"DSW_ID", 'C', 10, false, false},    {"DSW_YY", 'N', 2, false, false},
+    {"DSW_MM", 'N', 2, false, false},     {"DSW_LISTNO", 'C', 12, false, false},
+    {"DSW_ID1", 'C', 8, false, false},    {"DSW_FNAME", 'C', 60, true, false},
+    {"DSW_LNAME", 'C', 60, true, false},  {"DSW_DNAME", 'C', 60, true, false},
+    {"DSW_IDNO", 'C', 15, false, false},  {"DSW_IDPLC", 'C', 30, true, false},
+    {"DSW_IDATE", 'C', 8, false, false},  {"DSW_BDATE", 'C', 8, false, true},
+    {"DSW_SEX", 'C', 3, true, false},     {"DSW_NAT", 'C', 10, true, false},
+    {"DSW_OCP", 'C', 50, true, false},    {"DSW_SDATE", 'C', 8, false, false},
+    {"DSW_EDATE", 'C', 8, false, false},  {"DSW_DD", 'N', 2, false, false},
+    {"DSW_ROOZ", 'N', 12, false, false},  {"DSW_MAH", 'N', 12, false, false},
+    {"DSW_MAZ", 'N', 12, false, false},   {"DSW_MASH", 'N', 12, false, false},
+    {"DSW_TOTL", 'N', 12, false, false},  {"DSW_BIME", 'N', 12, false, false},
+    {"DSW_PRATE", 'N', 2, false, false},  {"DSW_JOB", 'C', 6, false, true},
     {"PER_NATCOD", 'C', 10, false, true},
 };
 
@@ -70,17 +70,28 @@ TRow HeaderRow(const TSampleList& list) {
   const TListSettings& s = list.Settings;
   const TListTotals& t = list.Totals;
   return {
-      {"DSK_ID", s.WorkshopId},        {"DSK_NAME", s.WorkshopName},
-      {"DSK_FARM", s.Employer},        {"DSK_ADRS", s.Address},
-      {"DSK_KIND", int64_t{0}},        {"DSK_YY", int64_t{s.Year % 100}},
-      {"DSK_MM", int64_t{s.Month}},    {"DSK_LISTNO", s.ListNo},
-      {"DSK_DISC", s.Description},     {"DSK_NUM", int64_t{t.Count}},
-      {"DSK_TDD", t.Days},             {"DSK_TROOZ", t.Daily},
-      {"DSK_TMAH", t.Monthly},         {"DSK_TMAZ", t.Benefits},
-      {"DSK_TMASH", t.Covered},        {"DSK_TTOTL", t.Total},
-      {"DSK_TBIME", t.Share},          {"DSK_TKOSO", t.EmployerShare},
-      {"DSK_BIC", t.UnemploymentShare}, {"DSK_RATE", int64_t{kListRate}},
-      {"DSK_PRATE", int64_t{0}},       {"DSK_BIMH", int64_t{0}},
+      {"DSK_ID", s.WorkshopId},
+      {"DSK_NAME", s.WorkshopName},
+      {"DSK_FARM", s.Employer},
+      {"DSK_ADRS", s.Address},
+      {"DSK_KIND", int64_t{0}},
+      {"DSK_YY", int64_t{s.Year % 100}},
+      {"DSK_MM", int64_t{s.Month}},
+      {"DSK_LISTNO", s.ListNo},
+      {"DSK_DISC", s.Description},
+      {"DSK_NUM", int64_t{t.Count}},
+      {"DSK_TDD", t.Days},
+      {"DSK_TROOZ", t.Daily},
+      {"DSK_TMAH", t.Monthly},
+      {"DSK_TMAZ", t.Benefits},
+      {"DSK_TMASH", t.Covered},
+      {"DSK_TTOTL", t.Total},
+      {"DSK_TBIME", t.Share},
+      {"DSK_TKOSO", t.EmployerShare},
+      {"DSK_BIC", t.UnemploymentShare},
+      {"DSK_RATE", int64_t{kListRate}},
+      {"DSK_PRATE", int64_t{0}},
+      {"DSK_BIMH", int64_t{0}},
       {"MON_PYM", std::string("000")},
   };
 }
@@ -88,19 +99,32 @@ TRow HeaderRow(const TSampleList& list) {
 TRow WorkerRow(const TSampleList& list, const TSampleWorker& w) {
   const TListSettings& s = list.Settings;
   return {
-      {"DSW_ID", s.WorkshopId},        {"DSW_YY", int64_t{s.Year % 100}},
-      {"DSW_MM", int64_t{s.Month}},    {"DSW_LISTNO", s.ListNo},
-      {"DSW_ID1", w.InsuranceNo},      {"DSW_FNAME", w.FirstName},
-      {"DSW_LNAME", w.LastName},       {"DSW_DNAME", w.FatherName},
-      {"DSW_IDNO", w.IdNo},            {"DSW_IDPLC", w.IdPlace},
-      {"DSW_IDATE", w.IssueDate},      {"DSW_BDATE", w.BirthDate},
-      {"DSW_SEX", w.Sex},              {"DSW_NAT", w.Nationality},
-      {"DSW_OCP", w.Occupation},       {"DSW_SDATE", w.StartDate},
-      {"DSW_EDATE", w.EndDate},        {"DSW_DD", int64_t{w.Days}},
-      {"DSW_ROOZ", w.Daily},           {"DSW_MAH", w.Monthly},
-      {"DSW_MAZ", w.Benefits},         {"DSW_MASH", w.Covered},
-      {"DSW_TOTL", w.Total},           {"DSW_BIME", w.Share},
-      {"DSW_PRATE", int64_t{0}},       {"DSW_JOB", w.JobCode},
+      {"DSW_ID", s.WorkshopId},
+      {"DSW_YY", int64_t{s.Year % 100}},
+      {"DSW_MM", int64_t{s.Month}},
+      {"DSW_LISTNO", s.ListNo},
+      {"DSW_ID1", w.InsuranceNo},
+      {"DSW_FNAME", w.FirstName},
+      {"DSW_LNAME", w.LastName},
+      {"DSW_DNAME", w.FatherName},
+      {"DSW_IDNO", w.IdNo},
+      {"DSW_IDPLC", w.IdPlace},
+      {"DSW_IDATE", w.IssueDate},
+      {"DSW_BDATE", w.BirthDate},
+      {"DSW_SEX", w.Sex},
+      {"DSW_NAT", w.Nationality},
+      {"DSW_OCP", w.Occupation},
+      {"DSW_SDATE", w.StartDate},
+      {"DSW_EDATE", w.EndDate},
+      {"DSW_DD", int64_t{w.Days}},
+      {"DSW_ROOZ", w.Daily},
+      {"DSW_MAH", w.Monthly},
+      {"DSW_MAZ", w.Benefits},
+      {"DSW_MASH", w.Covered},
+      {"DSW_TOTL", w.Total},
+      {"DSW_BIME", w.Share},
+      {"DSW_PRATE", int64_t{0}},
+      {"DSW_JOB", w.JobCode},
       {"PER_NATCOD", w.NationalCode},
   };
 }
@@ -118,10 +142,12 @@ std::vector<TColumn> SchemaColumns(const TColumn (&all)[N], TSampleSchema schema
 }
 
 // The field's bytes: stored text, or the number's digits.
-void PutValue(TDbfFile& table, int field, const TColumn& column, const TValue& value, uint8_t* record) {
+void PutValue(TDbfFile& table, int field, const TColumn& column, const TValue& value,
+              uint8_t* record) {
   if (column.Type == 'N') {
     const int64_t number = std::get<int64_t>(value);
-    if (number < 0 || std::to_string(number).size() > static_cast<size_t>(column.Width)) RaiseTooWide(column);
+    if (number < 0 || std::to_string(number).size() > static_cast<size_t>(column.Width))
+      RaiseTooWide(column);
     table.EncodeField(field, ftLargeint, &number, record, false);
     return;
   }
