@@ -26,6 +26,7 @@ namespace {
 const QString SDeleteRecordQuestion = QStringLiteral("Delete record?");
 const QString SMsgDlgConfirm = QStringLiteral("Confirm");
 constexpr int DefaultColWidth = 64;
+constexpr int EditorMaxLength = 32767;  // QLineEdit's default (and largest) limit
 
 bool AskToDelete(TDBGrid& grid, const QString& question) {
   return QMessageBox::question(&grid, SMsgDlgConfirm, question,
@@ -366,7 +367,7 @@ void TDBGrid::KeyPress(QKeyEvent& event) {
     const QString text = event.text();
     if (!text.isEmpty() && text[0].isPrint() && !(shift & (ssCtrl | ssAlt)) && CanEditShow()) {
       ShowEditor();
-      if (CanEditModify()) FEditor->setText(text);
+      if (CanEditModify()) SetEditorText(text);
     }
   });
 }
@@ -624,14 +625,23 @@ void TDBGrid::LoadEditorText() {
   const TField* field = SelectedField();
   FEditText = field && BoundDataSet() ? field->Text() : std::string();
   FLoadingEditor = true;
-  FEditor->setMaxLength(field && IsTextField(*field) ? field->Size() : 32767);
   // The editor puts its text where the cell shows it (numbers at the trailing edge).
   const Qt::Alignment alignment = field && !IsTextField(*field) ? Qt::AlignRight : Qt::AlignLeft;
   FEditor->setAlignment(QStyle::visualAlignment(layoutDirection(), alignment) | Qt::AlignAbsolute);
-  FEditor->setText(DisplayToQString(FEditText));
+  SetEditorText(DisplayToQString(FEditText));
   FEditor->selectAll();
   FLoadingEditor = false;
   FEditModified = false;
+}
+
+void TDBGrid::SetEditorText(const QString& text) {
+  const TField* field = SelectedField();
+  // The field's size stops the user typing past it but never cuts what the editor is given: a
+  // get-text handler may decode the stored bytes into a longer text, whose end a cut would lose
+  // at the next post. Such a text can be changed within its own length.
+  const int limit = field && IsTextField(*field) ? field->Size() : EditorMaxLength;
+  FEditor->setMaxLength(std::max(limit, static_cast<int>(text.size())));
+  FEditor->setText(text);
 }
 
 void TDBGrid::PlaceEditor() {

@@ -130,6 +130,8 @@ private:
   void ShowEditor();
   void HideEditor();
   void LoadEditorText();
+  // Gives the editor a text, whole, limiting typing to the field's size.
+  void SetEditorText(const QString& text);
   void PlaceEditor();
 
   // Display

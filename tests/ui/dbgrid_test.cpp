@@ -19,6 +19,13 @@
 
 namespace {
 
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 // Counts the records the framework reads, to show that scrolling reads only a window.
 class TCountingDataSet : public TMemDataSet {
 public:
@@ -244,6 +251,38 @@ TEST_F(DBGridTest, ValueChangedOnEnteringEditStateIsShownBeforeAnyKeyActs) {
   EXPECT_EQ(grid->InplaceEditor()->text(), "xy");
   Press(Qt::Key_Down);
   EXPECT_EQ(Stored(0, "NAME"), "xy");
+}
+
+// The editor's length limit was set before its text, so a display text longer than its field
+// (stored bytes a get-text handler decodes into more letters) was cut when the editor opened,
+// and changing one letter then lost the cut-off end on post.
+TEST_F(DBGridTest, EditorTakesATextLongerThanItsFieldWhole) {
+  // Each stored "&" shows as "and", as a decoder may turn one byte into several letters.
+  name->OnGetText = [](TField* f, std::string& text, bool) {
+    text = ReplaceAll(f->AsString(), "&", "and");
+  };
+  name->OnSetText = [](TField* f, const std::string& text) {
+    f->SetAsString(ReplaceAll(text, "and", "&"));
+  };
+  ds->Edit();
+  name->SetAsString("1&2&3&4&5&");
+  ds->Post();
+  Press(Qt::Key_F2);
+  QLineEdit* editor = grid->InplaceEditor();
+  EXPECT_EQ(editor->text(), "1and2and3and4and5and");
+  editor->home(false);
+  Press(Qt::Key_Delete);
+  Type("9");
+  editor->end(false);
+  Type("x");  // the text may change within its length, not grow
+  EXPECT_EQ(editor->text(), "9and2and3and4and5and");
+  Press(Qt::Key_Down);
+  EXPECT_EQ(Stored(0, "NAME"), "9&2&3&4&5&");
+
+  // A text within the field's size still stops growing at it.
+  grid->SetSelectedIndex(2);
+  Type("Kermanshah");
+  EXPECT_EQ(grid->InplaceEditor()->text(), "Kermansh");
 }
 
 TEST_F(DBGridTest, TabMovesBetweenVisibleCellsAndWrapsToTheNextRow) {
