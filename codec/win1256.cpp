@@ -73,10 +73,9 @@ void AppendByteOf(std::string& out, char32_t cp, std::size_t offset) {
   const auto& table = ByteOf();
   const auto found = table.find(cp);
   if (found == table.end()) {
-    std::string character;
-    AppendUtf8(character, cp);
-    throw EWin1256Error("Character " + CodePointText(cp) + " \"" + character +
-                            "\" has no Windows-1256 code", cp, offset);
+    // Plain ASCII, without the character itself: the window shows exception texts as
+    // Windows-1256 and tools print them as UTF-8, and this reads the same in both.
+    throw EWin1256Error("Character " + CodePointText(cp) + " has no Windows-1256 code", cp, offset);
   }
   out += static_cast<char>(found->second);
 }

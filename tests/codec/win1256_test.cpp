@@ -46,6 +46,9 @@ TEST(Win1256Test, PersianKeyboardCharactersTakeTheCodePagesForms) {
   EXPECT_EQ(Utf16ToWin1256(u"\u0661\u0662"), "12");                 // Arabic-Indic digits
 }
 
+// The message carried the character itself as UTF-8 bytes, which the error display (reading
+// exception texts as Windows-1256) showed garbled; it names the character by code point only,
+// in plain ASCII that reads the same in any code page.
 TEST(Win1256Test, UnrepresentableCharacterIsNamed) {
   struct Case {
     std::u16string utf16;
@@ -53,9 +56,10 @@ TEST(Win1256Test, UnrepresentableCharacterIsNamed) {
     std::size_t offset;
     const char* message;
   } cases[] = {
-      {u"\u0639\u4E2D", U'\u4E2D', 1, "Character U+4E2D \"\u4E2D\" has no Windows-1256 code"},
-      {u"ab\u0101", U'\u0101', 2, "Character U+0101 \"\u0101\" has no Windows-1256 code"},
-      {u"\U0001F600", U'\U0001F600', 0, "Character U+1F600 \"\U0001F600\" has no Windows-1256 code"},
+      {u"\u0639\u4E2D", U'\u4E2D', 1, "Character U+4E2D has no Windows-1256 code"},
+      {u"ab\u0101", U'\u0101', 2, "Character U+0101 has no Windows-1256 code"},
+      {u"\u06C0", U'\u06C0', 0, "Character U+06C0 has no Windows-1256 code"},  // heh with yeh
+      {u"\U0001F600", U'\U0001F600', 0, "Character U+1F600 has no Windows-1256 code"},
   };
   for (const Case& c : cases) {
     try {

@@ -60,7 +60,7 @@ TEST(IranSystemCli, RefusedInput) {
     std::vector<std::string> Args;
     std::string Err;
   } cases[] = {
-      {{"encode", "中"}, "dbftool: Character U+4E2D \"中\" has no Windows-1256 code\n"},
+      {{"encode", "中"}, "dbftool: Character U+4E2D has no Windows-1256 code\n"},
       {{"decode", "a2f"}, "dbftool: \"a2f\" is not hexadecimal bytes.\n"},
   };
   for (const auto& c : cases) {

@@ -476,13 +476,15 @@ TEST_F(DBGridTest, PersianTextCrossesAsWindows1256) {
   Press(Qt::Key_Down);
   EXPECT_EQ(Stored(0, "NAME"), Utf8ToWin1256("رضا"));
 
-  // A character Windows-1256 cannot hold is refused with a message; nothing is stored.
+  // A character Windows-1256 cannot hold is refused with a message that reads right in the
+  // error display; nothing is stored.
   Press(Qt::Key_Up);
   Press(Qt::Key_F2);
   grid->InplaceEditor()->clear();
-  Type(QString::fromUtf16(u"中"));
+  Type(QString::fromUtf16(u"\u06C0"));
   Press(Qt::Key_Down);
-  EXPECT_EQ(errors.size(), 1);
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_EQ(errors[0], "Character U+06C0 has no Windows-1256 code");
   EXPECT_EQ(ds->State(), dsEdit);
   Press(Qt::Key_Escape);
   Press(Qt::Key_Escape);
