@@ -26,7 +26,7 @@ namespace {
 const QString SDeleteRecordQuestion = QStringLiteral("Delete record?");
 const QString SMsgDlgConfirm = QStringLiteral("Confirm");
 constexpr int DefaultColWidth = 64;
-constexpr int EditorMaxLength = 32767;  // QLineEdit's default (and largest) limit
+constexpr int EditorMaxLength = 32767;  // QLineEdit's default limit
 
 bool AskToDelete(TDBGrid& grid, const QString& question) {
   return QMessageBox::question(&grid, SMsgDlgConfirm, question,
