@@ -70,7 +70,12 @@ void TDbfFile::OpenTable() {
     if (FForceClose) return;
     OpenMemoFile();
     OpenProductionIndex();
-    if (FStampPending) StampHeader();
+    if (FStampPending) {
+      // Under the header lock, like every stamp in shared use (see WriteEndOfFile).
+      (void)LockSlot(0, true);
+      StampHeader();
+      UnlockSlot(0);
+    }
     for (auto& index : FIndexFiles) index->OpenIndex();
   } catch (...) {
     CloseTable();
@@ -289,6 +294,11 @@ void TDbfFile::SetHeaderRecordCount(int32_t count) {
 
 void TDbfFile::StampHeader() {
   if (HeaderSize() == 0) return;
+  StampDate();
+  WriteEndOfFile();
+}
+
+void TDbfFile::StampDate() {
   TOsLocalTime now = OsServices().LocalTime();
   if (HeaderSize() >= 4) {
     Header()[1] = static_cast<uint8_t>(now.Year - 1900);
@@ -296,8 +306,25 @@ void TDbfFile::StampHeader() {
     Header()[3] = static_cast<uint8_t>(now.Day);
   }
   MarkHeaderModified();
-  const uint8_t eof = kDbfEndOfFile;
-  WriteBytes(RecordOffset(CountRecords() + 1), 1, &eof);
+}
+
+// In shared modes the place after the last record may be the slot of an appender in another
+// process: the byte goes only into a slot that is ours or free and not yet written. Callers hold
+// the header lock, so appenders choosing their slot (also under it) never see this borrowed one.
+void TDbfFile::WriteEndOfFile() {
+  const int32_t slot = CountRecords() + 1;
+  const bool borrowSlot = Shared() && slot != FAppendSlot;
+  if (borrowSlot && !LockSlot(slot, false)) return;
+  if (!borrowSlot || !SlotWritten(slot)) {
+    const uint8_t eof = kDbfEndOfFile;
+    WriteBytes(RecordOffset(slot), 1, &eof);
+  }
+  if (borrowSlot) UnlockSlot(slot);
+}
+
+bool TDbfFile::SlotWritten(int32_t n) {
+  uint8_t flag = 0;
+  return ReadBytes(RecordOffset(n), 1, &flag) == 1 && flag != kDbfEndOfFile && flag != 0;
 }
 
 // ---- Records ----
@@ -351,6 +378,21 @@ void TDbfFile::AddToRecordCount(int32_t delta) {
   UnlockSlot(0);
 }
 
+// Chosen under the header lock: a slot locked by someone else then belongs to an appender, who
+// will fill it, and skipping it leaves no hole.
+int32_t TDbfFile::LockAppendSlot() {
+  (void)LockSlot(0, true);
+  int32_t n = CountRecords() + 1;
+  for (;; ++n) {
+    if (!LockSlot(n, false)) continue;
+    // Another appender may have written this slot and released it since the count was taken.
+    if (!Shared() || !SlotWritten(n)) break;
+    UnlockSlot(n);
+  }
+  UnlockSlot(0);
+  return n;
+}
+
 void TDbfFile::RemoveKeys(size_t count, int32_t recNo, const uint8_t* record) {
   for (size_t k = 0; k < count && k < FIndexFiles.size(); ++k) FIndexFiles[k]->Delete(recNo, record);
 }
@@ -361,8 +403,13 @@ void TDbfFile::RaiseWriteError(const char* message) {
 }
 
 int32_t TDbfFile::AppendRecord(uint8_t* record) {
-  int32_t n = CountRecords() + 1;
-  while (!LockSlot(n, false)) ++n;
+  const int32_t n = LockAppendSlot();
+  FAppendSlot = n;
+  // Forgotten on every way out: a later stamp must not take the slot for ours.
+  struct TForgetSlot {
+    int32_t& Slot;
+    ~TForgetSlot() { Slot = -1; }
+  } forget{FAppendSlot};
   TakeAutoIncValues(record);
   for (size_t k = 0; k < FIndexFiles.size(); ++k) {
     TTableIndexFile& index = *FIndexFiles[k];

@@ -206,6 +206,12 @@ class TDbfFile : public TPagedFile {
   void TakeAutoIncValues(uint8_t* record);
   void StampLockField(uint8_t* record) const;
   void AddToRecordCount(int32_t delta);
+  void StampDate();
+  void WriteEndOfFile();
+  // Whether slot n holds a record someone wrote (its deletion flag is there).
+  bool SlotWritten(int32_t n);
+  // Locks the first slot after the records that no other appender holds or has written.
+  int32_t LockAppendSlot();
   // Removes the keys of `record` from the first `count` index files.
   void RemoveKeys(size_t count, int32_t recNo, const uint8_t* record);
   [[noreturn]] void RaiseWriteError(const char* message);
@@ -223,6 +229,7 @@ class TDbfFile : public TPagedFile {
   bool FCopyDateTimeAsString = false;
   bool FForceClose = false;
   bool FStampPending = false;  // the open changed the header: stamp it once
+  int32_t FAppendSlot = -1;    // the slot AppendRecord holds locked, -1 outside it
   bool FAutoIncPresent = false;
   int FLockUserLen = 0;
   TDbfFieldDefs FFieldDefs;

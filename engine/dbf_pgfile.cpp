@@ -10,6 +10,7 @@
 #include "engine/dbf_pgfile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "engine/dbf_common.h"
@@ -29,6 +30,8 @@ namespace {
 
 constexpr uint32_t kReadRetryMs = 1;
 constexpr uint32_t kLockRetryMs = 10;
+// Sequential reads in exclusive modes are served from windows of this size.
+constexpr int64_t kReadAheadSize = 64 * 1024;
 
 TOsAccess AccessFor(TAccessMode mode) {
   return mode == amNone || mode == amReadOnly ? TOsAccess::Read : TOsAccess::ReadWrite;
@@ -115,6 +118,8 @@ void TPagedFile::CloseStorage() {
     FHandle = InvalidOsHandle;
   }
   FHeldLocks.clear();
+  FReadAhead.clear();
+  FLastReadEnd = -1;
   FMode = FUserMode;
   FActive = false;
   FPresenceCount = 0;
@@ -209,6 +214,7 @@ int64_t TPagedFile::RawRead(int64_t offset, int64_t count, void* buffer) {
 }
 
 int64_t TPagedFile::RawWrite(int64_t offset, int64_t count, const void* buffer) {
+  FReadAhead.clear();
   if (IsMemoryMode(FMode)) {
     FStream->Seek(offset, TSeekOrigin::soBeginning);
     return FStream->Write(buffer, count);
@@ -222,8 +228,27 @@ bool TPagedFile::HoldsLockOver(int64_t offset, int64_t length) const {
   });
 }
 
+bool TPagedFile::ReadAhead(int64_t offset, int64_t count, void* buffer, int64_t& got) {
+  const bool othersCannotWrite = FMode == amExclusiveCreate || FMode == amExclusiveOpen;
+  if (!othersCannotWrite || count > kReadAheadSize / 4) return false;
+  const bool sequential = offset == FLastReadEnd;
+  FLastReadEnd = offset + count;
+  const int64_t windowEnd = FReadAheadOffset + static_cast<int64_t>(FReadAhead.size());
+  if (offset < FReadAheadOffset || offset + count > windowEnd) {
+    if (!sequential) return false;
+    FReadAhead.resize(static_cast<size_t>(kReadAheadSize));
+    int64_t filled = RawRead(offset, kReadAheadSize, FReadAhead.data());
+    FReadAhead.resize(static_cast<size_t>(std::max<int64_t>(filled, 0)));
+    FReadAheadOffset = offset;
+  }
+  got = std::clamp<int64_t>(FReadAheadOffset + static_cast<int64_t>(FReadAhead.size()) - offset, 0, count);
+  std::memcpy(buffer, FReadAhead.data() + (offset - FReadAheadOffset), static_cast<size_t>(got));
+  return true;
+}
+
 int64_t TPagedFile::ReadBytes(int64_t offset, int64_t count, void* buffer) {
   if (!FActive || count <= 0) return 0;
+  if (int64_t got = 0; ReadAhead(offset, count, buffer, got)) return got;
   // Real page locks of another process must hold readers back, as mandatory locks would.
   bool waitForPageLocks = FShared && !FVirtualLocks && !IsMemoryMode(FMode) &&
                           !HoldsLockOver(offset, count);
@@ -287,6 +312,7 @@ void TPagedFile::ResizeToRecords(int32_t n) {
   int64_t size = FPagesAfterHeader
                      ? static_cast<int64_t>(FHeaderOffset) + FHeaderSize + static_cast<int64_t>(n) * FPageSize
                      : static_cast<int64_t>(n) * FPageSize;
+  FReadAhead.clear();
   if (IsMemoryMode(FMode)) {
     FStream->SetSize(size);
   } else if (Os().SetFileSize(FHandle, size).Failed()) {

@@ -142,6 +142,9 @@ class TPagedFile {
   int64_t RawWrite(int64_t offset, int64_t count, const void* buffer);
   int64_t StorageSize();
   bool HoldsLockOver(int64_t offset, int64_t length) const;
+  // Serves a read from the read-ahead window, filling it for a sequential reader; false when
+  // the read must go to the storage directly.
+  bool ReadAhead(int64_t offset, int64_t count, void* buffer, int64_t& got);
   // Slot n's lock region.
   std::pair<int64_t, int64_t> SlotRange(int32_t n) const;
 
@@ -169,6 +172,11 @@ class TPagedFile {
   bool FShared = false;
   bool FVirtualLocks = true;
   bool FWriteError = false;
+  // Read-ahead window: only where no other process can write (exclusive disk modes); any write
+  // of this object drops it.
+  std::vector<uint8_t> FReadAhead;
+  int64_t FReadAheadOffset = 0;
+  int64_t FLastReadEnd = -1;
   // Ranges this object holds locked, so its own reads never take (and so downgrade) them.
   std::vector<std::pair<int64_t, int64_t>> FHeldLocks;
 };

@@ -57,6 +57,24 @@ TEST_F(PagedFileTest, WritingPastTheEndExtendsTheCountWithoutAskingTheFileSize) 
   EXPECT_EQ(file->ReadRecordAt(5, back.data()), 0);
 }
 
+TEST_F(PagedFileTest, SequentialReadsSeeTheFilesOwnWritesAndEnd) {
+  auto file = OpenTableShaped(97 + 4000 * 20);
+  TBytes record(20), back(20);
+  for (int32_t n = 1; n <= 4000; ++n) {
+    ASSERT_EQ(file->ReadRecordAt(n, back.data()), 20);
+    if (n % 1000 == 0) {
+      std::fill(record.begin(), record.end(), static_cast<uint8_t>('a' + n / 1000));
+      file->WriteRecordAt(n + 1, record.data());
+      ASSERT_EQ(file->ReadRecordAt(n + 1, back.data()), 20);
+      EXPECT_EQ(back, record) << n;
+      ASSERT_EQ(file->ReadRecordAt(n, back.data()), 20);
+    }
+  }
+  EXPECT_EQ(file->ReadRecordAt(4002, back.data()), 0);
+  file->ResizeToRecords(2);
+  EXPECT_EQ(file->ReadRecordAt(3, back.data()), 0);
+}
+
 TEST_F(PagedFileTest, ResizeToNoRecordsLeavesTheHeader) {
   auto file = OpenTableShaped(97 + 5 * 20 + 1);
   file->ResizeToRecords(0);
