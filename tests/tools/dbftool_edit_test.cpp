@@ -164,6 +164,27 @@ TEST(DbftoolEdit, RefusedValuesLeaveTheTableAsItWas) {
   }
 }
 
+// Integers beyond a double's 53 bits go in and come out exactly.
+TEST(DbftoolEdit, WideIntegersExact) {
+  TTempFolder folder;
+  const fs::path table = folder / "big.dbf";
+  const TRun made = Python("import sys, dbf\nt = dbf.Table(sys.argv[1], 'BIG N(19,0)', "
+                           "dbf_type='db3', codepage='ascii')\nt.open(dbf.READ_WRITE)\nt.close()\n",
+                           {table.string()});
+  ASSERT_EQ(made.Status, 0) << made.Err;
+  for (const char* value : {"9007199254740993", "-999999999999999999"}) {
+    const TRun run = Dbftool({"append", table.string(), std::string("BIG=") + value});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+  }
+  const json expected = json::parse(R"([{"BIG": 9007199254740993},
+                                        {"BIG": -999999999999999999}])");
+  EXPECT_EQ(Dbfread(table)["records"], expected);
+  const json dump = ParseJson(Dbftool({"dump", table.string()}));
+  ASSERT_EQ(dump.size(), 2u);
+  EXPECT_EQ(dump[0]["values"], expected[0]);
+  EXPECT_EQ(dump[1]["values"], expected[1]);
+}
+
 TEST(DbftoolEdit, TextOfAnotherCodePageWithCodepage) {
   TTempFolder folder;
   const fs::path table = MakeTable(folder, "db3");

@@ -85,8 +85,9 @@ class TOpenTable {
   // and general fields as {"hex": "..."}, no value as null (blank text is "").
   TJson Value(TField& field);
   // Stores a value of that form into the field of the record being edited or appended.
-  // Whatever the field cannot hold exactly (text the code page lacks or too long, a number
-  // too wide, a malformed date) is an EToolError and the field keeps its old value.
+  // Numbers are rounded to the field's decimals; anything else the field cannot hold (text the
+  // code page lacks or too long for it, a number wider than the field, a malformed date) is an
+  // EToolError and the field keeps its old value.
   void SetValue(TField& field, const TJson& value);
   // A value as typed on the command line: JSON when it parses as JSON, else plain text. For a
   // text or memo field only a quoted JSON string or null counts as JSON (so NAME=007 stays
