@@ -138,9 +138,10 @@ uint64_t DecodeRecord(const TDbfFile& table, const uint8_t* record, char* text) 
   return sum;
 }
 
-// Record by record, as a cursor walks a table.
+// Record by record, as a cursor walks a table: shared (one read per record, so that other
+// processes' changes are seen) and exclusive (served from the read-ahead window).
 void BM_ReadAndDecodeAll(benchmark::State& state) {
-  auto table = OpenTable(WorkerTable(), amReadOnly);
+  auto table = OpenTable(WorkerTable(), static_cast<TAccessMode>(state.range(0)));
   std::vector<uint8_t> record(static_cast<size_t>(table->RecordSize()));
   char text[256];
   uint64_t sum = 0;
@@ -155,7 +156,11 @@ void BM_ReadAndDecodeAll(benchmark::State& state) {
   state.counters["checksum"] = static_cast<double>(sum % 1000000007);
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_ReadAndDecodeAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndDecodeAll)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgName("mode")
+    ->Arg(amReadOnly)
+    ->Arg(amExclusiveOpen);
 
 // The same decode over records read a thousand at a time.
 void BM_ReadBlocksAndDecodeAll(benchmark::State& state) {
