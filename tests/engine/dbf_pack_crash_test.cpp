@@ -85,8 +85,8 @@ TEST_P(PackCrashTest, TableOpensWholeAfterAStopAtAnyStep) {
       packed = LiveRows(*table, false);
     }
     int pid = StartChild([&] {
+      DyingOs os(dieAt);  // outlives the table, whose files the pack reopens through it
       auto table = OpenWithMemo(name);
-      DyingOs os(dieAt);
       TOsServicesOverride use(os);
       table->PackFile();
       return 0;

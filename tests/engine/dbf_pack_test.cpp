@@ -172,8 +172,8 @@ TEST(PackFailure, FailedWritesRaiseAndLeaveTheOldTable) {
     const std::string name = dir.File("t.dbf");
     MakeTable(name, 4);
     {
+      TFaultyOs os;  // outlives the table, whose files the pack reopens through it
       auto table = OpenWithMemo(name);
-      TFaultyOs os;
       TOsServicesOverride use(os);
       os.FailWritesFrom(failAt);
       try {
@@ -203,8 +203,8 @@ TEST(PackFailure, RefusedRenameRaisesAndLeavesTheOldTable) {
   const std::string name = dir.File("t.dbf");
   MakeTable(name, 25);
   {
+    FailingRename os;  // outlives the table, whose files the pack reopens through it
     auto table = OpenWithMemo(name);
-    FailingRename os;
     TOsServicesOverride use(os);
     try {
       table->PackFile();
