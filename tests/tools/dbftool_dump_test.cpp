@@ -8,7 +8,7 @@
 namespace dbftool_test {
 namespace {
 
-// Writes a table with python3-dbf: field spec, dbf type, code page, rows as a JSON array of
+// Writes a table with python3-dbf: field declarations, dbf type, code page, rows as a JSON array of
 // arrays ("YYYY-MM-DD" text becomes a date), and the 1-based numbers of rows to delete.
 constexpr char kMakeTable[] = R"(
 import sys, json, datetime, dbf

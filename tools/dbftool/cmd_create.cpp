@@ -1,4 +1,4 @@
-// dbftool create and pack: a new empty table (and memo file) from field specifications, and the
+// dbftool create and pack: a new empty table (and memo file) from field declarations, and the
 // removal of a table's deleted records with its memo file compacted.
 #include <algorithm>
 #include <iostream>
@@ -19,32 +19,33 @@ bool IsNameChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-int ParseNumber(const std::string& text, const std::string& spec) {
+int ParseNumber(const std::string& text, const std::string& declaration) {
   int32_t value = 0;
   if (!TryStrToInt(text, value) || value < 0) {
-    throw EToolError(Format("\"%s\": \"%s\" is not a length or decimal count.", spec, text));
+    throw EToolError(
+        Format("\"%s\": \"%s\" is not a length or decimal count.", declaration, text));
   }
   return value;
 }
 
 // NAME:TYPE[:LEN[:DEC]] into a definition of the level; EToolError for anything the level
 // cannot store as asked (the engine would silently change it).
-void AddField(TDbfFieldDefs& defs, const std::string& spec, int level) {
+void AddField(TDbfFieldDefs& defs, const std::string& declaration, int level) {
   std::vector<std::string> parts;
   for (size_t start = 0;;) {
-    size_t colon = spec.find(':', start);
-    parts.push_back(spec.substr(start, colon - start));
+    size_t colon = declaration.find(':', start);
+    parts.push_back(declaration.substr(start, colon - start));
     if (colon == std::string::npos) break;
     start = colon + 1;
   }
   const size_t maxName = level == 7 ? 31 : 10;
   const std::string& name = parts[0];
   if (parts.size() < 2 || parts.size() > 4 || parts[1].size() != 1) {
-    throw EToolError(Format("\"%s\" is not NAME:TYPE[:LEN[:DEC]].", spec));
+    throw EToolError(Format("\"%s\" is not NAME:TYPE[:LEN[:DEC]].", declaration));
   }
   if (name.empty() || name.size() > maxName || !std::all_of(name.begin(), name.end(), IsNameChar)) {
-    throw EToolError(Format("\"%s\": a field name is 1 to %d letters, digits or \"_\".", spec,
-                            static_cast<int>(maxName)));
+    throw EToolError(Format("\"%s\": a field name is 1 to %d letters, digits or \"_\".",
+                            declaration, static_cast<int>(maxName)));
   }
   if (defs.FindByName(UpperCase(name))) throw EToolError(Format("Field \"%s\" is given twice.", name));
 
@@ -52,16 +53,18 @@ void AddField(TDbfFieldDefs& defs, const std::string& spec, int level) {
   def.SetFieldName(UpperCase(name));
   def.SetNativeFieldType(static_cast<uint8_t>(UpperCase(parts[1])[0]));
   if (def.FieldType() == ftUnknown) {
-    throw EToolError(Format("\"%s\": type %s does not exist at level %d.", spec, parts[1], level));
+    throw EToolError(
+        Format("\"%s\": type %s does not exist at level %d.", declaration, parts[1], level));
   }
   const int fixedSize = def.Size();
-  const int size = parts.size() > 2 ? ParseNumber(parts[2], spec) : fixedSize;
-  const int decimals = parts.size() > 3 ? ParseNumber(parts[3], spec) : 0;
+  const int size = parts.size() > 2 ? ParseNumber(parts[2], declaration) : fixedSize;
+  const int decimals = parts.size() > 3 ? ParseNumber(parts[3], declaration) : 0;
   def.SetSize(size);
   def.SetPrecision(decimals);
   if (def.Size() != size || def.Precision() != decimals || size == 0) {
-    throw EToolError(Format("\"%s\": a field of type %s at level %d cannot be %d long with %d decimals.",
-                            spec, parts[1], level, size, decimals));
+    throw EToolError(
+        Format("\"%s\": a field of type %s at level %d cannot be %d long with %d decimals.",
+               declaration, parts[1], level, size, decimals));
   }
 }
 
@@ -76,7 +79,7 @@ void CreateTable(const TCreateOptions& options) {
     if (OsServices().FileExists(name)) throw EToolError(Format("\"%s\" already exists.", name));
   }
   TDbfFieldDefs defs(level);
-  for (const std::string& spec : options.Fields) AddField(defs, spec, level);
+  for (const std::string& declaration : options.Fields) AddField(defs, declaration, level);
 
   TDbfFile table;
   table.SetFileName(options.FileName);
