@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/dbf_prssupp.h"
+#include "engine/dbf_str.h"
 #include "platform/rtl/sysutils.h"
 
 // ---- Errors ----
@@ -21,25 +22,6 @@ class EParserException : public Exception {
  public:
   using Exception::Exception;
 };
-
-// The parser's messages, byte for byte.
-inline constexpr char STRING_PARSER_TOO_MANY_ARGUMENTS[] = "Too many arguments";
-inline constexpr char STRING_PARSER_UNKNOWN_VARIABLE[] = "Unknown variable '%s' found.";
-inline constexpr char STRING_PARSER_UNEQUAL_BRACKETS[] = "Unequal brackets";
-inline constexpr char STRING_PARSER_MISSING_OPERATOR[] = "Missing operator between '%s' and '%s'";
-inline constexpr char STRING_PARSER_MISSING_CLOSING_BRACKET[] = "Missing closing bracket";
-inline constexpr char STRING_PARSER_MISSING_OPERATOR_BRACKETS[] = "Missing operator between )(";
-inline constexpr char STRING_PARSER_MISSING_OPERATOR_AFTER_BRACKET[] =
-    "Missing operator between ) and constant/variable";
-inline constexpr char STRING_PARSER_MISSING_OPERATOR_BEFORE_BRACKET[] =
-    "Missing operator between constant/variable and (";
-inline constexpr char STRING_PARSER_OPERATOR_MISSING[] = "Operator/function missing";
-inline constexpr char STRING_PARSER_TOO_FEW_OPERANDS[] = "Function or operand has too few arguments";
-inline constexpr char STRING_PARSER_TYPE_MISMATCH[] = "Argument type mismatch";
-inline constexpr char STRING_PARSER_TOO_MANY_OPERANDS[] =
-    "Function or operand has too many arguments";
-inline constexpr char STRING_PARSER_NO_FUNCTION[] =
-    "No function with this name, remove brackets for variable";
 
 // ---- Value types ----
 

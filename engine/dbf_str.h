@@ -46,3 +46,22 @@ inline constexpr char STRING_PACK_REPLACE_ERROR[] = "Cannot replace \"%s\" with 
 // Refusal to store memo text while the table's memo file is missing; placeholder: its name.
 inline constexpr char STRING_MEMO_FILE_MISSING[] =
     "Cannot write memo: the memo file \"%s\" is missing.";
+
+// Expression parser messages, byte for byte.
+inline constexpr char STRING_PARSER_TOO_MANY_ARGUMENTS[] = "Too many arguments";
+inline constexpr char STRING_PARSER_UNKNOWN_VARIABLE[] = "Unknown variable '%s' found.";
+inline constexpr char STRING_PARSER_UNEQUAL_BRACKETS[] = "Unequal brackets";
+inline constexpr char STRING_PARSER_MISSING_OPERATOR[] = "Missing operator between '%s' and '%s'";
+inline constexpr char STRING_PARSER_MISSING_CLOSING_BRACKET[] = "Missing closing bracket";
+inline constexpr char STRING_PARSER_MISSING_OPERATOR_BRACKETS[] = "Missing operator between )(";
+inline constexpr char STRING_PARSER_MISSING_OPERATOR_AFTER_BRACKET[] =
+    "Missing operator between ) and constant/variable";
+inline constexpr char STRING_PARSER_MISSING_OPERATOR_BEFORE_BRACKET[] =
+    "Missing operator between constant/variable and (";
+inline constexpr char STRING_PARSER_OPERATOR_MISSING[] = "Operator/function missing";
+inline constexpr char STRING_PARSER_TOO_FEW_OPERANDS[] = "Function or operand has too few arguments";
+inline constexpr char STRING_PARSER_TYPE_MISMATCH[] = "Argument type mismatch";
+inline constexpr char STRING_PARSER_TOO_MANY_OPERANDS[] =
+    "Function or operand has too many arguments";
+inline constexpr char STRING_PARSER_NO_FUNCTION[] =
+    "No function with this name, remove brackets for variable";
