@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -48,9 +49,11 @@ int32_t Store(TMemoFile& memo, const std::string& text, int32_t block = 0, int32
 class MemoFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FDir = fs::temp_directory_path() /
-           ("memo_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // Parameterised tests are named "Name/3": the slash must not make a nested folder that
+    // TearDown would leave behind.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    FDir = fs::temp_directory_path() / ("memo_test_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(FDir);
     fs::create_directories(FDir);
   }
