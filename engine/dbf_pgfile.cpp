@@ -228,11 +228,22 @@ bool TPagedFile::HoldsLockOver(int64_t offset, int64_t length) const {
   });
 }
 
+void TPagedFile::SetScanReadAhead(bool on) {
+  FScanReadAhead = on;
+  FReadAhead.clear();
+}
+
 bool TPagedFile::ReadAhead(int64_t offset, int64_t count, void* buffer, int64_t& got) {
   const bool othersCannotWrite = FMode == amExclusiveCreate || FMode == amExclusiveOpen;
-  if (!othersCannotWrite || count > kReadAheadSize / 4) return false;
+  const bool scanning = FScanReadAhead && FShared && FVirtualLocks && !IsMemoryMode(FMode);
+  if (!(othersCannotWrite || scanning) || count > kReadAheadSize / 4) return false;
   const bool sequential = offset == FLastReadEnd;
   FLastReadEnd = offset + count;
+  // Others may be writing: a byte read once, or out of order, is read again from the file.
+  if (!othersCannotWrite && !sequential) {
+    FReadAhead.clear();
+    return false;
+  }
   const int64_t windowEnd = FReadAheadOffset + static_cast<int64_t>(FReadAhead.size());
   if (offset < FReadAheadOffset || offset + count > windowEnd) {
     if (!sequential) return false;

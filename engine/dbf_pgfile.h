@@ -113,6 +113,17 @@ class TPagedFile {
   bool RecordExists(int32_t n);
   int64_t FileSize() const { return FFileSize; }
 
+  // ---- Read-ahead ----
+  // In the exclusive modes forward sequential reads are served from a window filled by one
+  // large read, since no one else writes. A reader that walks a shared table from end to end
+  // may ask for the same: each record then comes as it stood when its window was read, as if
+  // the reader had read the whole window in one call, and any read out of order goes to the
+  // file. Off by default, so that a shared reader sees a record as it is when it asks. Only
+  // table files (virtual locks) read ahead in the shared modes: a memo or index page must be
+  // read under its lock.
+  bool ScanReadAhead() const { return FScanReadAhead; }
+  void SetScanReadAhead(bool on);
+
   // ---- Locks (results are success flags; outside shared modes slots always succeed) ----
   virtual bool LockRange(int64_t offset, int64_t length, bool wait);
   virtual bool UnlockRange(int64_t offset, int64_t length);
@@ -172,8 +183,9 @@ class TPagedFile {
   bool FShared = false;
   bool FVirtualLocks = true;
   bool FWriteError = false;
-  // Read-ahead window: only where no other process can write (exclusive disk modes); any write
-  // of this object drops it.
+  // Read-ahead window: where no other process can write (exclusive disk modes) or where the
+  // reader asked for it (SetScanReadAhead); any write of this object drops it.
+  bool FScanReadAhead = false;
   std::vector<uint8_t> FReadAhead;
   int64_t FReadAheadOffset = 0;
   int64_t FLastReadEnd = -1;

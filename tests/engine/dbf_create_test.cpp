@@ -198,7 +198,9 @@ TEST_P(CreateInteropTest, OtherReadersReadTheValuesWeWrote) {
     for (const auto& values : c.Records) AppendValues(*table, values);
   }
   EXPECT_EQ(RunReader(kDbfreadScript, name), c.Expected) << "python3-dbfread";
-  if (c.PythonDbfReads) EXPECT_EQ(RunReader(kPythonDbfScript, name), c.Expected) << "python3-dbf";
+  if (c.PythonDbfReads) {
+    EXPECT_EQ(RunReader(kPythonDbfScript, name), c.Expected) << "python3-dbf";
+  }
 }
 
 const std::string kLongMemo = std::string(700, 'm') + "end";

@@ -98,7 +98,9 @@ TEST_P(PackCrashTest, TableOpensWholeAfterAStopAtAnyStep) {
     auto table = OpenWithMemo(name);
     std::vector<Row> rows = LiveRows(*table, true);
     EXPECT_TRUE(rows == all || rows == packed) << "records " << rows.size();
-    if (completed) EXPECT_EQ(rows, packed);
+    if (completed) {
+      EXPECT_EQ(rows, packed);
+    }
   }
   EXPECT_TRUE(completed);
   EXPECT_GT(dieAt, 10) << "the pack was stopped at every one of its steps";

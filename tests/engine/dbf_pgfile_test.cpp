@@ -75,6 +75,43 @@ TEST_F(PagedFileTest, SequentialReadsSeeTheFilesOwnWritesAndEnd) {
   EXPECT_EQ(file->ReadRecordAt(3, back.data()), 0);
 }
 
+// Another writer of a shared table: a plain reader sees each record as it is when it asks; a
+// scanning reader may be served from its window, but never for a record it reads again or out
+// of order, and records added behind the window's end are read from the file whole.
+TEST_F(PagedFileTest, SharedReadersSeeOtherWritersChanges) {
+  auto writer = OpenTableShaped(97 + 400 * 20, amSharedOpen);
+  auto reader = std::make_unique<TPagedFile>();
+  reader->SetFileName(FName);
+  reader->SetMode(amReadOnly);
+  reader->OpenStorage();
+  reader->SetHeaderLength(97);
+  reader->SetRecordLength(20);
+  TBytes back(20);
+  auto write = [&](int32_t n, char fill) {
+    writer->WriteRecordAt(n, TBytes(20, static_cast<uint8_t>(fill)).data());
+  };
+  auto readAs = [&](int32_t n) {
+    EXPECT_EQ(reader->ReadRecordAt(n, back.data()), 20) << n;
+    return static_cast<char>(back[0]);
+  };
+
+  for (int32_t n = 1; n <= 3; ++n) readAs(n);
+  write(4, 'a');
+  EXPECT_EQ(readAs(4), 'a');  // the next record in order, written after the reads before it
+
+  reader->SetScanReadAhead(true);
+  for (int32_t n = 1; n <= 10; ++n) readAs(n);
+  write(5, 'b');
+  write(11, 'c');
+  write(401, 'd');
+  EXPECT_EQ(readAs(5), 'b');  // read again
+  for (int32_t n = 6; n <= 10; ++n) readAs(n);
+  EXPECT_EQ(readAs(11), 'c');  // the window was read again after the out-of-order read
+  for (int32_t n = 12; n <= 400; ++n) readAs(n);
+  EXPECT_EQ(readAs(401), 'd');
+  EXPECT_EQ(reader->ReadRecordAt(402, back.data()), 0);
+}
+
 TEST_F(PagedFileTest, ResizeToNoRecordsLeavesTheHeader) {
   auto file = OpenTableShaped(97 + 5 * 20 + 1);
   file->ResizeToRecords(0);
