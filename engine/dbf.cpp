@@ -38,10 +38,9 @@ std::string WithDelimiter(const std::string& path) {
 }  // namespace
 
 std::string ApplicationFolder() {
-  std::error_code error;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return WithDelimiter(std::filesystem::current_path().string());
-  return WithDelimiter(exe.parent_path().string());
+  const std::string program = OsServices().ProgramFileName();
+  if (program.empty()) return WithDelimiter(std::filesystem::current_path().string());
+  return WithDelimiter(std::filesystem::path(program).parent_path().string());
 }
 
 // ---- Construction ----

@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <unordered_set>
 
@@ -246,6 +247,13 @@ public:
     name = name.substr(0, name.find('.'));
     if (name.size() > MaxComputerNameLength) name.resize(MaxComputerNameLength);
     return UpperCase(name);
+  }
+
+  std::string ProgramFileName() override {
+    // The kernel's link to the executable the process runs.
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.string();
   }
 
 private:

@@ -1,5 +1,6 @@
 // Every operating-system call the system makes: files with access and share modes, byte-range
-// locks, sleep, local time and computer name, behind one interface that tests can replace.
+// locks, sleep, local time, computer name and the program's own file, behind one interface that
+// tests can replace.
 #pragma once
 
 #include <cstdint>
@@ -88,6 +89,9 @@ public:
   // The host name up to its first dot, upper case, at most MaxComputerNameLength characters
   // (the NetBIOS name a Windows machine reports).
   virtual std::string ComputerName() = 0;
+  // The full name of the running program's file (what Windows reports for the module); empty
+  // when the system cannot tell.
+  virtual std::string ProgramFileName() = 0;
 };
 
 inline constexpr int MaxComputerNameLength = 15;
@@ -132,6 +136,7 @@ public:
   void Sleep(uint32_t milliseconds) override { FInner.Sleep(milliseconds); }
   TOsLocalTime LocalTime() override { return FInner.LocalTime(); }
   std::string ComputerName() override { return FInner.ComputerName(); }
+  std::string ProgramFileName() override { return FInner.ProgramFileName(); }
 
 private:
   TOsServices& FInner;

@@ -7,6 +7,7 @@
 
 #include "engine/dbf.h"
 #include "engine/dbf_str.h"
+#include "platform/os/osservices.h"
 #include "tests/engine/dbf_dataset_util.h"
 #include "tests/engine/test_util.h"
 
@@ -37,8 +38,7 @@ TEST(DbfPropertiesTest, DefaultsAndTableLevel) {
 
 TEST(DbfPropertiesTest, PathsResolveAgainstTheProgramFolder) {
   const std::string appFolder =
-      std::filesystem::path(std::filesystem::read_symlink("/proc/self/exe")).parent_path().string() +
-      "/";
+      std::filesystem::path(OsServices().ProgramFileName()).parent_path().string() + "/";
   TDbf dbf;
   EXPECT_EQ(dbf.FilePath(), "");
   EXPECT_EQ(dbf.FilePathFull(), appFolder);
@@ -59,6 +59,34 @@ TEST(DbfPropertiesTest, PathsResolveAgainstTheProgramFolder) {
   // A bare name keeps the folder.
   dbf.SetTableName("DSKKAR.DBF");
   EXPECT_EQ(dbf.TableFileName(), "/srv/lists/DSKKAR.DBF");
+}
+
+// The program's file as the OS services report it, or no name at all.
+class TProgramAt : public TOsServicesWrapper {
+ public:
+  explicit TProgramAt(std::string fileName)
+      : TOsServicesWrapper(PosixOsServices()), FFileName(std::move(fileName)) {}
+  std::string ProgramFileName() override { return FFileName; }
+
+ private:
+  std::string FFileName;
+};
+
+TEST(DbfPropertiesTest, ProgramFolderComesFromTheOsServicesOrElseTheCurrentFolder) {
+  const struct {
+    const char* Program;
+    std::string Folder;
+  } cases[] = {{"/opt/editor/bin/editor", "/opt/editor/bin/"},
+               {"", std::filesystem::current_path().string() + "/"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Program);
+    TProgramAt program(c.Program);
+    TOsServicesOverride scope(program);
+    TDbf dbf;
+    EXPECT_EQ(dbf.FilePathFull(), c.Folder);
+    dbf.SetFilePath("DATA");
+    EXPECT_EQ(dbf.FilePathFull(), c.Folder + "DATA/");
+  }
 }
 
 TEST(DbfOpenTest, SettersDemandAClosedDataset) {

@@ -305,6 +305,13 @@ TEST(OsServicesHost, ComputerNameFitsTheWindowsBuffer) {
   for (char c : name) EXPECT_FALSE(c >= 'a' && c <= 'z') << name;
 }
 
+TEST(OsServicesHost, ProgramFileNameIsThisTestProgram) {
+  const std::filesystem::path program = OsServices().ProgramFileName();
+  EXPECT_TRUE(program.is_absolute()) << program;
+  EXPECT_EQ(program.filename(), "os_tests");
+  EXPECT_TRUE(std::filesystem::is_regular_file(program)) << program;
+}
+
 // Breaks the one call a test wants to fail; everything else reaches the real services.
 class TBrokenWrites : public TOsServicesWrapper {
 public:
