@@ -46,6 +46,8 @@ int TField::DataSize() const {
     case ftCurrency:
     case ftBCD:
     case ftDateTime: return 8;
+    // The dataset fills the bound definition's width; unbound (calculated) the declared one.
+    case ftBytes: return FBoundSize > 0 ? FBoundSize : FSize;
     default: return 0;
   }
 }

@@ -312,6 +312,24 @@ TVariant TDateTimeField::AsVariant() const {
   return IsNull() ? Null : TVariant::FromDateTime(AsDateTime());
 }
 
+// ---- TBytesField --------------------------------------------------------------------------
+
+TBytesField::TBytesField(std::string fieldName, int size)
+    : TField(ftBytes, std::move(fieldName), size) {}
+
+std::string TBytesField::AsString() const {
+  std::string bytes(static_cast<size_t>(DataSize()), '\0');
+  return GetData(bytes.data(), false) ? bytes : std::string();
+}
+
+void TBytesField::SetAsString(const std::string& value) {
+  std::string bytes(static_cast<size_t>(DataSize()), '\0');
+  value.copy(bytes.data(), bytes.size());
+  SetData(bytes.data(), false);
+}
+
+TVariant TBytesField::AsVariant() const { return IsNull() ? Null : TVariant(AsString()); }
+
 // ---- Blobs --------------------------------------------------------------------------------
 
 TBlobField::TBlobField(std::string fieldName, TFieldType type)

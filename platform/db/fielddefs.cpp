@@ -64,6 +64,7 @@ std::unique_ptr<TField> NewFieldOfType(const TFieldDef& def) {
     case ftDate: return std::make_unique<TDateField>(name);
     case ftTime: return std::make_unique<TTimeField>(name);
     case ftDateTime: return std::make_unique<TDateTimeField>(name);
+    case ftBytes: return std::make_unique<TBytesField>(name, def.Size);
     case ftMemo:
     case ftFmtMemo: return std::make_unique<TMemoField>(name, def.DataType);
     case ftBlob:

@@ -35,6 +35,7 @@ std::string_view FieldTypeName(TFieldType type);
 //   ftDate     native: int32 day number (1 Jan 0001 = 1); otherwise a TDateTime double
 //   ftTime     native: int32 milliseconds since midnight; otherwise a TDateTime double
 //   ftDateTime TDateTime double in both forms
+//   ftBytes    the bytes as stored, exactly DataSize() of them (the bound definition's size)
 // Blob fields (memo, blob, graphic, OLE) carry no value buffer; their bytes go through
 // TDataSet::CreateBlobStream, and GetFieldData(field, nullptr) only tells null or not.
 inline constexpr int dsMaxStringSize = 8192;
@@ -323,6 +324,18 @@ public:
 class TTimeField : public TDateTimeField {
 public:
   explicit TTimeField(std::string fieldName = {});
+};
+
+// A fixed number of raw bytes kept in the record itself (a level-25 table's null flags). The
+// value is the bytes, not text: no translation, no end at a 0 byte.
+class TBytesField : public TField {
+public:
+  explicit TBytesField(std::string fieldName = {}, int size = 16);
+  std::string AsString() const override;  // all DataSize() bytes; "" for null
+  // Shorter values are padded with 0 bytes, longer ones cut to DataSize(), as a fixed-width
+  // field of the platform does with text.
+  void SetAsString(const std::string& value) override;
+  TVariant AsVariant() const override;  // the bytes as a string
 };
 
 // Bytes read and written whole through the dataset's blob stream.

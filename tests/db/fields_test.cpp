@@ -228,6 +228,45 @@ TEST_F(FieldValueTest, DisplayLabelAndWidthDefaults) {
   EXPECT_TRUE(id->Visible);
 }
 
+TEST(BytesFieldTest, DefaultFieldReadsAndWritesTheRawBytesOfItsDefinition) {
+  TMemDataSet ds({{"FLAGS", ftBytes, 3}, {"NAME", ftString, 4}}, "Flags");
+  ds.AddRow({std::string("\xFF\x00\x01", 3), "a"});
+  ds.AddRow({});
+  ds.Open();
+  auto* flags = dynamic_cast<TBytesField*>(ds.FieldByName("FLAGS"));
+  ASSERT_NE(flags, nullptr);
+  EXPECT_EQ(flags->Size(), 3);
+  // Every byte, a 0 byte included; the value is the same bytes.
+  EXPECT_EQ(flags->AsString(), std::string("\xFF\x00\x01", 3));
+  EXPECT_EQ(flags->Value(), TVariant(std::string("\xFF\x00\x01", 3)));
+  EXPECT_EQ(flags->Text(), flags->AsString());
+
+  ds.Edit();
+  flags->SetAsString("\x07");
+  EXPECT_EQ(flags->AsString(), std::string("\x07\x00\x00", 3));  // padded with 0 bytes
+  flags->SetAsString("abcdef");
+  EXPECT_EQ(flags->AsString(), "abc");  // cut to the width
+  ds.Post();
+  EXPECT_EQ(flags->AsString(), "abc");
+
+  ds.Next();  // no value
+  EXPECT_TRUE(flags->IsNull());
+  EXPECT_EQ(flags->AsString(), "");
+  EXPECT_TRUE(flags->Value().IsNull());
+}
+
+TEST(BytesFieldTest, PersistentFieldTakesTheWidthOfTheDefinitionItIsBoundTo) {
+  // The dataset fills the definition's width; a field declared narrower must still hold it.
+  TMemDataSet ds({{"FLAGS", ftBytes, 6}}, "Flags");
+  ds.AddRow({std::string("123456")});
+  auto* flags = ds.Fields().Add(std::make_unique<TBytesField>("FLAGS", 2));
+  ds.Open();
+  EXPECT_EQ(flags->DataSize(), 6);
+  EXPECT_EQ(flags->AsString(), "123456");
+  ds.Close();
+  EXPECT_EQ(flags->DataSize(), 2);
+}
+
 TEST(CalculatedFieldTest, OnCalcFieldsFillsEveryRecordAndFollowsEdits) {
   auto ds = MakePeople(3);
   ds->Fields().Add(std::make_unique<TStringField>("NAME", 10));

@@ -66,6 +66,7 @@ int TMemDataSet::ColumnSize(int column) const {
   const TMemColumn& c = FColumns[column];
   switch (c.Type) {
     case ftString: return c.Size + 1;
+    case ftBytes: return c.Size;
     case ftSmallint: case ftWord: case ftBoolean: return 2;
     case ftInteger: case ftAutoInc: case ftDate: case ftTime: case ftMemo: case ftBlob: return 4;
     default: return 8;
@@ -94,6 +95,8 @@ void TMemDataSet::AddRow(const std::vector<TVariant>& values) {
     } else if (type == ftBoolean) {
       int16_t b = v.AsBoolean() ? 1 : 0;
       std::memcpy(slot + 1, &b, 2);
+    } else if (type == ftBytes) {
+      v.AsString().copy(reinterpret_cast<char*>(slot + 1), static_cast<size_t>(FColumns[i].Size));
     } else if (type == ftMemo || type == ftBlob) {
       FBlobs.push_back(v.AsString());
       int32_t index = static_cast<int32_t>(FBlobs.size() - 1);
@@ -187,7 +190,7 @@ void TMemDataSet::InternalClose() {
 void TMemDataSet::InternalInitFieldDefs() {
   FieldDefs().Clear();
   for (const TMemColumn& c : FColumns)
-    FieldDefs().Add(c.Name, c.Type, c.Type == ftString ? c.Size : 0);
+    FieldDefs().Add(c.Name, c.Type, c.Type == ftString || c.Type == ftBytes ? c.Size : 0);
 }
 
 void TMemDataSet::InternalGotoBookmark(const void* bookmark) {

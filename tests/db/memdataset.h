@@ -19,7 +19,7 @@ public:
   ~TMemDataSet() override;
 
   // Appends a row straight into the table (not through the framework), values by column:
-  // null, or a value the column's field class takes.
+  // null, or a value the column's field class takes (a bytes column: a string of its bytes).
   void AddRow(const std::vector<TVariant>& values);
   int RowCount() const { return static_cast<int>(FRows.size()); }
   // Removes a row behind the framework's back (another user), by position.

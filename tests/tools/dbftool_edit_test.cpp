@@ -195,5 +195,29 @@ TEST(DbftoolEdit, TextOfAnotherCodePageWithCodepage) {
             "بهرام");
 }
 
+// The null flags of a Visual FoxPro table are the engine's to keep: no command shows or takes
+// them as a field.
+TEST(DbftoolEdit, NullFlagsAreNoField) {
+  TTempFolder folder;
+  const fs::path table = folder / "vfp.dbf";
+  const TRun made = Python("import sys, dbf\nt = dbf.Table(sys.argv[1], 'NAME C(10) NULL; QTY I', "
+                           "dbf_type='vfp', codepage='cp1252')\nt.open(dbf.READ_WRITE)\n"
+                           "t.append(('Ann', 3))\nt.close()\n",
+                           {table.string()});
+  ASSERT_EQ(made.Status, 0) << made.Err;
+  const std::string before = ReadFile(table).substr(4);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"set", table.string(), "1", "_NULLFLAGS={\"hex\": \"01\"}"},
+        std::vector<std::string>{"append", table.string(), "_nullflags=null"}}) {
+    SCOPED_TRACE(args[0]);
+    const TRun run = Dbftool(args);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "dbftool: The table has no field \"" + args.back().substr(0, 10) + "\".\n");
+  }
+  EXPECT_EQ(ReadFile(table).substr(4), before);
+  EXPECT_EQ(ParseJson(Dbftool({"dump", table.string()}))[0]["values"],
+            json::parse(R"({"NAME": "Ann", "QTY": 3})"));
+}
+
 }  // namespace
 }  // namespace dbftool_test

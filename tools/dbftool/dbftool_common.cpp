@@ -27,14 +27,17 @@ void CheckCodePage(int codePage) {
     throw EToolError(Format("Code page %d is not available.", codePage));
 }
 
-// The dataset's default fields would include the null-flag field of FoxPro tables, for which
-// the framework has no field class, and the open would fail; so the fields are made here, one
-// per definition that has a class. The definitions come from a brief read-only open.
+// The engine's name of a level-25 table's null-flag field (names are read in upper case).
+constexpr std::string_view kNullFlagsName = "_NULLFLAGS";
+
+// The fields every command sees: the dataset's default fields but the null-flag field, which
+// records which fields hold no value and is no field a user reads or writes. The definitions
+// come from a brief read-only open.
 void AddFields(TDbf& dbf) {
   dbf.UpdateFieldDefs();
   for (int i = 0; i < dbf.FieldDefs().Count(); ++i) {
     const TFieldDef& def = *dbf.FieldDefs().Items(i);
-    if (def.DataType == ftBytes) continue;  // the engine's own null flags
+    if (def.Name == kNullFlagsName) continue;
     dbf.Fields().AddField(CreateFieldForDef(def));
   }
 }
