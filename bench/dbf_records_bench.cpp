@@ -84,7 +84,9 @@ void FillWorker(TDbfFile& table, uint8_t* record, int32_t n) {
   char text[64];
   for (int i = 0; i < kFieldCount; ++i) {
     if (kWorkerFields[i].Type == 'N') {
-      int64_t value = (static_cast<int64_t>(n) * 7919 + i * 104729) % (i < 18 ? 99 : 999999999LL);
+      // Values that fit the field: the engine refuses a number wider than its field.
+      const int64_t limit = kWorkerFields[i].Length == 2 ? 99 : 999999999LL;
+      int64_t value = (static_cast<int64_t>(n) * 7919 + i * 104729) % limit;
       table.EncodeField(i, ftLargeint, &value, record, false);
     } else {
       std::snprintf(text, sizeof text, "W%07d-%02d", n, i);
@@ -139,9 +141,11 @@ uint64_t DecodeRecord(const TDbfFile& table, const uint8_t* record, char* text) 
 }
 
 // Record by record, as a cursor walks a table: shared (one read per record, so that other
-// processes' changes are seen) and exclusive (served from the read-ahead window).
+// processes' changes are seen), shared with the scan read-ahead a reader of the whole table asks
+// for, and exclusive (read-ahead always).
 void BM_ReadAndDecodeAll(benchmark::State& state) {
   auto table = OpenTable(WorkerTable(), static_cast<TAccessMode>(state.range(0)));
+  table->SetScanReadAhead(state.range(1) != 0);
   std::vector<uint8_t> record(static_cast<size_t>(table->RecordSize()));
   char text[256];
   uint64_t sum = 0;
@@ -158,31 +162,10 @@ void BM_ReadAndDecodeAll(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAndDecodeAll)
     ->Unit(benchmark::kMillisecond)
-    ->ArgName("mode")
-    ->Arg(amReadOnly)
-    ->Arg(amExclusiveOpen);
-
-// The same decode over records read a thousand at a time.
-void BM_ReadBlocksAndDecodeAll(benchmark::State& state) {
-  auto table = OpenTable(WorkerTable(), amReadOnly);
-  const int32_t size = table->RecordSize();
-  constexpr int32_t kBlock = 1000;
-  std::vector<uint8_t> block(static_cast<size_t>(size) * kBlock);
-  char text[256];
-  uint64_t sum = 0;
-  for (auto _ : state) {
-    sum = 0;
-    const int32_t count = table->CountRecords();
-    for (int32_t first = 1; first <= count; first += kBlock) {
-      const int32_t n = std::min(kBlock, count - first + 1);
-      table->ReadBytes(table->RecordOffset(first), static_cast<int64_t>(n) * size, block.data());
-      for (int32_t k = 0; k < n; ++k) sum += DecodeRecord(*table, block.data() + k * size, text);
-    }
-  }
-  state.counters["checksum"] = static_cast<double>(sum % 1000000007);
-  state.SetItemsProcessed(state.iterations() * kRecords);
-}
-BENCHMARK(BM_ReadBlocksAndDecodeAll)->Unit(benchmark::kMillisecond);
+    ->ArgNames({"mode", "scan"})
+    ->Args({amReadOnly, 0})
+    ->Args({amReadOnly, 1})
+    ->Args({amExclusiveOpen, 0});
 
 // shapelib's reading of the same table: integers for the numeric fields, strings for the rest.
 void BM_ShapelibDecodeAll(benchmark::State& state) {

@@ -156,6 +156,62 @@ TEST(DbftoolDump, CsvHeaderRowAndQuoting) {
   }
 }
 
+// Control characters in text come out as JSON escapes that read back as the same text.
+TEST(DbftoolDump, ControlCharactersAreEscapedInJson) {
+  TTempFolder folder;
+  const fs::path table =
+      MakeTable(folder, "t.dbf", "NAME C(20)", "db3", "ascii",
+                json::parse(R"([["tab\there"], ["a\u0001b\\c\"d"]])"));
+  const TRun run = Dbftool({"dump", table.string()});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find(R"("a\u0001b\\c\"d")"), std::string::npos) << run.Out;
+  EXPECT_EQ(DumpedValues(ParseJson(run)),
+            (std::vector<json>{{{"NAME", "tab\there"}}, {{"NAME", "a\u0001b\\c\"d"}}}));
+}
+
+// --filter takes the dataset's filter rules: trimmed text, "=" matching a pattern, case counting.
+TEST(DbftoolDump, FilterKeepsTheRecordsItAccepts) {
+  TTempFolder folder;
+  const fs::path table = MakeTable(
+      folder, "t.dbf", "NAME C(10); SALARY N(8,0)", "db3", "ascii",
+      json::parse(R"([["Ali", 900], ["Amir", 1500], ["bahram", 2500], ["Sara", 1200]])"),
+      json::parse("[4]"));
+  const struct {
+    std::vector<std::string> Extra;
+    std::vector<int> RecNos;
+  } cases[] = {
+      {{"--filter", "SALARY > 1000"}, {2, 3}},
+      {{"--filter", "SALARY > 1000", "--deleted"}, {2, 3, 4}},
+      {{"--filter", "NAME = 'A*'"}, {1, 2}},
+      {{"--filter", "NAME = 'a*'"}, {}},
+      {{"--filter", "UPPER(NAME) = 'BAHRAM'"}, {3}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"dump", table.string()};
+    args.insert(args.end(), c.Extra.begin(), c.Extra.end());
+    std::vector<int> recNos;
+    for (const json& record : ParseJson(Dbftool(args))) recNos.push_back(record["recno"]);
+    EXPECT_EQ(recNos, c.RecNos) << c.Extra[1];
+  }
+  const TRun bad = Dbftool({"dump", table.string(), "--filter", "SALARY >"});
+  EXPECT_EQ(bad.Status, 1);
+  EXPECT_EQ(bad.Out, "");
+  EXPECT_EQ(bad.Err.rfind("dbftool: ", 0), 0u) << bad.Err;
+}
+
+// Output that cannot be written is an error, not a quiet success.
+TEST(DbftoolDump, OutputThatCannotBeWrittenIsAnError) {
+  TTempFolder folder;
+  const fs::path table =
+      MakeTable(folder, "t.dbf", "N N(3,0)", "db3", "ascii", json::parse("[[1], [2]]"));
+  for (const char* format : {"json", "csv"}) {
+    const TRun run = RunProgram("/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", LB_DBFTOOL,
+                                            "dump", table.string(), "--format", format});
+    EXPECT_EQ(run.Status, 1) << format;
+    EXPECT_EQ(run.Err, "dbftool: The output could not be written: No space left on device.\n");
+  }
+}
+
 TEST(DbftoolDump, IranSystemFieldsOfARealListShowPersian) {
   const std::string workers = Fixture("lists/sap-export-652/DSKWOR00.DBF");
   const json dump = ParseJson(Dbftool({"dump", workers, "--iransystem", "DSW_FNAME,DSW_LNAME"}));

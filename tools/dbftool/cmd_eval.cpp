@@ -6,7 +6,6 @@
 
 #include "engine/dbf_parser.h"
 #include "platform/os/codepage.h"
-#include "platform/rtl/dateutils.h"
 #include "tools/dbftool/dbftool.h"
 
 namespace {
@@ -46,8 +45,7 @@ TJson ValueJson(ExprValueType type, const char* value, int32_t length, int codeP
     case etLargeInt: return Read<int64_t>(value);
     case etFloat: return Read<double>(value);
     case etBoolean: return value[0] != 0;
-    case etDateTime:
-      return FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss.zzz", Read<double>(value));
+    case etDateTime: return DateTimeText(Read<double>(value));
     case etString:
       return CodePageToUtf8(length >= 0 ? std::string_view(value, length) : std::string_view(value),
                             codePage);
@@ -108,11 +106,16 @@ void AddDumpFilterOption(CLI::App& app) {
     auto filter = std::make_shared<std::string>();
     dump.add_option("--filter", *filter,
                     "only the records this dBase expression accepts, e.g. \"SALARY > 1000\"");
-    return [filter](TDbf& dataset) {
-      if (filter->empty()) return;
-      // The filter compares text translated to the ANSI code page; its literals are typed so.
-      dataset.SetFilterText(Utf8ToCodePage(*filter, AnsiCodePage()));
-      dataset.SetFiltered(true);
+    return [filter](TOpenTable& table) -> TRecordTest {
+      if (filter->empty()) return {};
+      // Set up as the dataset sets up its filter: trimmed text translated to the ANSI code
+      // page, "=" matching patterns, case counting; the literals are typed in that code page.
+      auto parser = std::make_shared<TDbfParser>(&table.File());
+      parser->SetRawStrings(false);
+      parser->SetPartialMatch(true);
+      parser->SetCaseInsensitive(false);
+      parser->UseExpression(Utf8ToCodePage(*filter, AnsiCodePage()));
+      return [parser](const uint8_t* record) { return parser->EvaluateRecord(record)[0] != 0; };
     };
   });
 }

@@ -1,13 +1,15 @@
 // dbftool: the engine on the command line. Each command lives in a cmd_*.cpp of its own and is
 // registered by one line in main.cpp; what the commands share is declared here.
 //
-// Text on the command line and in the output is UTF-8. Tables are read and written through
+// Text on the command line and in the output is UTF-8. Tables are opened and written through
 // TDbf with its own text translation switched off: field bytes are converted between the text
 // code page (the table's, or --codepage) and UTF-8 here, and text that code page cannot hold is
-// refused rather than written as "?".
+// refused rather than written as "?". Commands that only walk a table (dump, eval) read records
+// from the dataset's table file directly, without the dataset's per-record work.
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,11 +45,16 @@ class EToolError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+class TOpenTable;
+
 // ---- Hook for options that shape what dump walks ----
-// Runs on the open dataset before dump walks it (for example: set Filter, then Filtered).
-using TDumpStep = std::function<void(TDbf& dataset)>;
-// `addOption` puts its option on the dump subcommand and returns the step that applies the
-// option's value; a step with nothing to do simply returns. REQUIRES: AddDumpCommand ran.
+// Whether dump puts out a record (its RecordSize() bytes).
+using TRecordTest = std::function<bool(const uint8_t* record)>;
+// Runs on the open table before dump walks it and returns the test the option's value asks
+// for, or an empty function when the option was not given.
+using TDumpStep = std::function<TRecordTest(TOpenTable& table)>;
+// `addOption` puts its option on the dump subcommand and returns its step.
+// REQUIRES: AddDumpCommand ran.
 void AddDumpOption(CLI::App& app, const std::function<TDumpStep(CLI::App& dump)>& addOption);
 
 // ---- Opening a table ----
@@ -80,11 +87,10 @@ class TOpenTable {
   void GotoRecord(int32_t recNo);
 
   // ---- Field values as dataset-type values in JSON ----
-  // Numbers as JSON numbers (64-bit integers exact), dates "YYYY-MM-DD", date-times
-  // "YYYY-MM-DDTHH:MM:SS.mmm", logicals true/false, text and memo text as UTF-8, binary memo
-  // and general fields as {"hex": "..."}, no value as null (blank text is "").
-  TJson Value(TField& field);
-  // Stores a value of that form into the field of the record being edited or appended.
+  // Stores a value into the field of the record being edited or appended: numbers as JSON
+  // numbers (64-bit integers exact), dates "YYYY-MM-DD", date-times "YYYY-MM-DDTHH:MM:SS.mmm",
+  // logicals true/false, text and memo text as UTF-8, binary memo and general fields as
+  // {"hex": "..."}, null for no value.
   // Numbers are rounded to the field's decimals; anything else the field cannot hold (text the
   // code page lacks or too long for it, a number wider than the field, a malformed date) is an
   // EToolError and the field keeps its old value.
@@ -99,12 +105,38 @@ class TOpenTable {
   int FTextCodePage = 0;
 };
 
+// ---- Values ----
+// What a field's values are, by the dataset type of its definition or field object.
+enum class TValueKind { Text, Memo, Binary, Integer, Float, Boolean, Date, DateTime, Other };
+TValueKind ValueKind(TFieldType type);
+// "YYYY-MM-DD" of a day number (1 Jan 0001 = 1); "YYYY-MM-DDTHH:MM:SS.mmm" of a TDateTime.
+std::string DateText(int32_t dayNumber);
+std::string DateTimeText(TDateTime value);
+
 // ---- Text and bytes ----
 // Bytes of a code page to UTF-8, and back; EToolError names the first character the code page
 // cannot hold, or malformed UTF-8.
 std::string CodePageToUtf8(std::string_view bytes, int codePage);
 std::string Utf8ToCodePage(std::string_view text, int codePage);
+// The same conversion for text converted over and over, as in a walk over a table: for a
+// single-byte code page every byte's UTF-8 is looked up once.
+class TCodePageDecoder {
+ public:
+  explicit TCodePageDecoder(int codePage);
+  // Appends the UTF-8 of `bytes` to `out`.
+  void Append(std::string_view bytes, std::string& out) const;
+
+ private:
+  int FCodePage;
+  bool FSingleByte;
+  // Single-byte code pages: each byte's UTF-8 (at most three bytes, all of them in the BMP).
+  std::array<std::array<char, 3>, 256> FUtf8{};
+  std::array<uint8_t, 256> FUtf8Length{};
+  std::array<bool, 256> FSame{};  // the byte is its own UTF-8
+  bool FAsciiSame = false;        // every byte below 0x80 is
+};
 std::string ToHex(std::string_view bytes);
+void AppendHex(std::string_view bytes, std::string& out);
 // Hex digits in pairs, either case, blanks between pairs allowed; EToolError otherwise.
 std::string FromHex(std::string_view hex);
 // "NAME=VALUE" split at the first "="; EToolError without one or with an empty name.

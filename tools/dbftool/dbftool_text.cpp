@@ -1,5 +1,8 @@
 // Text at dbftool's edges: code-page bytes to and from UTF-8 (refusing what a code page cannot
 // hold) and bytes as hex digits.
+#include <algorithm>
+#include <cstring>
+
 #include "platform/os/codepage.h"
 #include "platform/rtl/sysutils.h"
 #include "tools/dbftool/dbftool.h"
@@ -47,6 +50,12 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     AppendUtf8(out, c);
   }
   return out;
+}
+
+bool IsAsciiWord(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return (word & 0x8080808080808080ULL) == 0;
 }
 
 [[noreturn]] void MalformedUtf8(size_t offset) {
@@ -115,14 +124,54 @@ std::string Utf8ToCodePage(std::string_view text, int codePage) {
   return bytes;
 }
 
-std::string ToHex(std::string_view bytes) {
+TCodePageDecoder::TCodePageDecoder(int codePage)
+    : FCodePage(codePage), FSingleByte(IsSingleByteCodePage(codePage)) {
+  if (!FSingleByte) return;
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string utf8 = CodePageToUtf8(std::string(1, static_cast<char>(byte)), codePage);
+    if (utf8.size() > FUtf8[byte].size()) {
+      FSingleByte = false;  // not a code page of one character a byte after all
+      return;
+    }
+    std::copy(utf8.begin(), utf8.end(), FUtf8[byte].begin());
+    FUtf8Length[byte] = static_cast<uint8_t>(utf8.size());
+    FSame[byte] = utf8.size() == 1 && utf8[0] == static_cast<char>(byte);
+  }
+  FAsciiSame = std::all_of(FSame.begin(), FSame.begin() + 0x80, [](bool same) { return same; });
+}
+
+void TCodePageDecoder::Append(std::string_view bytes, std::string& out) const {
+  if (!FSingleByte) {
+    out += CodePageToUtf8(bytes, FCodePage);
+    return;
+  }
+  // Runs of bytes that stand for themselves are copied whole; ASCII is looked at a word at a
+  // time where the code page keeps it.
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t run = i;
+    while (FAsciiSame && run + 8 <= bytes.size() && IsAsciiWord(bytes.data() + run)) run += 8;
+    while (run < bytes.size() && FSame[static_cast<unsigned char>(bytes[run])]) ++run;
+    out.append(bytes.data() + i, run - i);
+    for (i = run; i < bytes.size() && !FSame[static_cast<unsigned char>(bytes[i])]; ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      out.append(FUtf8[byte].data(), FUtf8Length[byte]);
+    }
+  }
+}
+
+void AppendHex(std::string_view bytes, std::string& out) {
   static constexpr char kDigits[] = "0123456789abcdef";
+  for (unsigned char byte : bytes) {
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0x0F];
+  }
+}
+
+std::string ToHex(std::string_view bytes) {
   std::string hex;
   hex.reserve(bytes.size() * 2);
-  for (unsigned char byte : bytes) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0x0F];
-  }
+  AppendHex(bytes, hex);
   return hex;
 }
 

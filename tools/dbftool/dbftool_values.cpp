@@ -1,4 +1,4 @@
-// Field values between TDbf's fields and JSON: the dataset-type value of each field class out,
+// Field values between JSON and the dataset: what kind of value a field holds, dates as text,
 // and checked values in, so that nothing is cut, wrapped or replaced on the way to the file.
 #include <charconv>
 #include <cmath>
@@ -10,44 +10,6 @@
 #include "tools/dbftool/dbftool.h"
 
 namespace {
-
-enum class TKind { Text, Memo, Binary, Integer, Float, Boolean, Date, DateTime, Other };
-
-TKind KindOf(const TField& field) {
-  if (dynamic_cast<const TStringField*>(&field)) return TKind::Text;
-  if (dynamic_cast<const TMemoField*>(&field)) return TKind::Memo;
-  if (field.IsBlob()) return TKind::Binary;
-  switch (field.DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint: return TKind::Integer;
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD: return TKind::Float;
-    case ftBoolean: return TKind::Boolean;
-    case ftDate: return TKind::Date;
-    case ftDateTime: return TKind::DateTime;
-    default: return TKind::Other;
-  }
-}
-
-// ---- Dates: the day number and the milliseconds of the day, so that dates before 1899
-// keep their time of day the way TDateTime counts it ----
-
-std::string DateText(int32_t dayNumber) {
-  int year, month, day;
-  DecodeDate(TimeStampToDateTime({0, dayNumber}), year, month, day);
-  return Format("%.4d-%.2d-%.2d", year, month, day);
-}
-
-std::string DateTimeText(TDateTime value) {
-  const TTimeStamp stamp = DateTimeToTimeStamp(value);
-  const int32_t ms = stamp.Time;
-  return DateText(stamp.Date) + Format("T%.2d:%.2d:%.2d.%.3d", ms / 3600000, ms / 60000 % 60,
-                                       ms / 1000 % 60, ms % 1000);
-}
 
 // Digits at text[at, at + count) as a number; -1 when they are not all digits.
 int Digits(std::string_view text, size_t at, size_t count) {
@@ -136,25 +98,46 @@ std::string BinaryValue(const TJson& value) {
 
 }  // namespace
 
-TJson TOpenTable::Value(TField& field) {
-  const TKind kind = KindOf(field);
-  if (field.IsNull()) {
-    // Blank text is empty text, except in a field that can hold null (level 25) and does.
-    if (kind == TKind::Text && FieldDef(field).NullPosition() < 0) return "";
-    return nullptr;
+TValueKind ValueKind(TFieldType type) {
+  switch (type) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString: return TValueKind::Text;
+    case ftMemo:
+    case ftFmtMemo: return TValueKind::Memo;
+    case ftBlob:
+    case ftGraphic:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary: return TValueKind::Binary;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint: return TValueKind::Integer;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD: return TValueKind::Float;
+    case ftBoolean: return TValueKind::Boolean;
+    case ftDate: return TValueKind::Date;
+    case ftDateTime: return TValueKind::DateTime;
+    default: return TValueKind::Other;
   }
-  switch (kind) {
-    case TKind::Text:
-    case TKind::Memo: return CodePageToUtf8(field.AsString(), FTextCodePage);
-    case TKind::Binary: return {{"hex", ToHex(field.AsString())}};
-    case TKind::Integer: return field.AsLargeInt();
-    case TKind::Float: return field.AsFloat();
-    case TKind::Boolean: return field.AsBoolean();
-    case TKind::Date: return DateText(DateTimeToTimeStamp(field.AsDateTime()).Date);
-    case TKind::DateTime: return DateTimeText(field.AsDateTime());
-    case TKind::Other: break;
-  }
-  throw EToolError(Format("Field \"%s\" is of a type dbftool cannot show.", field.FieldName()));
+}
+
+// Dates go by the day number and the milliseconds of the day, so that dates before 1899 keep
+// their time of day the way TDateTime counts it.
+std::string DateText(int32_t dayNumber) {
+  int year, month, day;
+  DecodeDate(TimeStampToDateTime({0, dayNumber}), year, month, day);
+  return Format("%.4d-%.2d-%.2d", year, month, day);
+}
+
+std::string DateTimeText(TDateTime value) {
+  const TTimeStamp stamp = DateTimeToTimeStamp(value);
+  const int32_t ms = stamp.Time;
+  return DateText(stamp.Date) + Format("T%.2d:%.2d:%.2d.%.3d", ms / 3600000, ms / 60000 % 60,
+                                       ms / 1000 % 60, ms % 1000);
 }
 
 void TOpenTable::SetValue(TField& field, const TJson& value) {
@@ -164,8 +147,8 @@ void TOpenTable::SetValue(TField& field, const TJson& value) {
       field.Clear();
       return;
     }
-    switch (KindOf(field)) {
-      case TKind::Text: {
+    switch (ValueKind(field.DataType())) {
+      case TValueKind::Text: {
         if (!value.is_string()) throw EToolError(Format("%s is not text.", value.dump()));
         const std::string bytes =
             Utf8ToCodePage(value.get_ref<const std::string&>(), FTextCodePage);
@@ -175,35 +158,35 @@ void TOpenTable::SetValue(TField& field, const TJson& value) {
         field.SetAsString(bytes);
         return;
       }
-      case TKind::Memo:
+      case TValueKind::Memo:
         field.SetAsString(value.is_string()
                               ? Utf8ToCodePage(value.get_ref<const std::string&>(), FTextCodePage)
                               : BinaryValue(value));
         return;
-      case TKind::Binary: field.SetAsString(BinaryValue(value)); return;
-      case TKind::Integer: {
+      case TValueKind::Binary: field.SetAsString(BinaryValue(value)); return;
+      case TValueKind::Integer: {
         const int64_t number = IntegerValue(value);
         CheckWidth(def, IntToStr(number));
         field.SetAsLargeInt(number);
         return;
       }
-      case TKind::Float: {
+      case TValueKind::Float: {
         const double number = FloatValue(value);
         CheckWidth(def, FixedText(number, def.Precision()));
         field.SetAsFloat(number);
         return;
       }
-      case TKind::Boolean:
+      case TValueKind::Boolean:
         if (!value.is_boolean()) throw EToolError(Format("%s is not true or false.", value.dump()));
         field.SetAsBoolean(value.get<bool>());
         return;
-      case TKind::Date:
-      case TKind::DateTime:
+      case TValueKind::Date:
+      case TValueKind::DateTime:
         if (!value.is_string()) throw EToolError(Format("%s is not a date.", value.dump()));
         field.SetAsDateTime(ParseDateTime(value.get_ref<const std::string&>(),
-                                          KindOf(field) == TKind::DateTime));
+                                          ValueKind(field.DataType()) == TValueKind::DateTime));
         return;
-      case TKind::Other: break;
+      case TValueKind::Other: break;
     }
     throw EToolError("dbftool cannot write a field of this type.");
   } catch (const EToolError& error) {
@@ -212,11 +195,11 @@ void TOpenTable::SetValue(TField& field, const TJson& value) {
 }
 
 TJson TOpenTable::CommandValue(TField& field, const std::string& text) {
-  const TKind kind = KindOf(field);
+  const TValueKind kind = ValueKind(field.DataType());
   TJson value = TJson::parse(text, nullptr, false);
   if (value.is_discarded()) return text;
-  if ((kind == TKind::Text || kind == TKind::Memo) && !value.is_string() && !value.is_null() &&
-      !(kind == TKind::Memo && value.is_object()))
+  if ((kind == TValueKind::Text || kind == TValueKind::Memo) && !value.is_string() && !value.is_null() &&
+      !(kind == TValueKind::Memo && value.is_object()))
     return text;
   return value;
 }

@@ -1,0 +1,139 @@
+// dump's cells: each field of a record decoded by the engine into the dataset type's value, then
+// spelt as text: numbers as JSON spells them, dates and date-times as ISO text, text and memo
+// text in UTF-8, binary memos as hex.
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "codec/iransystem.h"
+#include "codec/win1256.h"
+#include "engine/dbf_memo.h"
+#include "platform/rtl/sysutils.h"
+#include "tools/dbftool/dump.h"
+
+namespace {
+
+template <typename T>
+T Read(const char* value) {
+  T result;
+  std::memcpy(&result, value, sizeof result);
+  return result;
+}
+
+void SetLiteral(TCell& cell, int64_t value) {
+  cell.Value.resize(20);  // the digits and sign of any int64
+  char* digits = cell.Value.data();
+  cell.Value.resize(static_cast<size_t>(std::to_chars(digits, digits + 20, value).ptr - digits));
+}
+
+}  // namespace
+
+TRecordCells::TRecordCells(TOpenTable& table, const std::vector<std::string>& iranSystemFields)
+    : FTable(table), FText(table.TextCodePage()) {
+  std::vector<int> iranSystem;
+  for (const std::string& name : iranSystemFields) {
+    TField& field = table.Field(name);
+    if (ValueKind(field.DataType()) != TValueKind::Text)
+      throw EToolError(Format("Field \"%s\" is not a text field.", name));
+    iranSystem.push_back(field.FieldNo() - 1);
+  }
+  const TDbfFile& file = table.File();
+  size_t widest = 0;
+  for (int i = 0; i < file.FieldDefs().Count(); ++i) {
+    const TDbfFieldDef& def = file.FieldDefs().Items(i);
+    if (&def == file.NullField()) continue;
+    const bool isIranSystem = std::find(iranSystem.begin(), iranSystem.end(), i) != iranSystem.end();
+    FColumns.push_back({i, ValueKind(def.FieldType()), def.FieldType(), isIranSystem,
+                        def.NullPosition() >= 0});
+    FNames.push_back(CodePageToUtf8(def.FieldName(), table.TextCodePage()));
+    widest = std::max(widest, static_cast<size_t>(def.Size()));
+  }
+  FCells.resize(FColumns.size());
+  // Room for the widest text and its end byte, and for any number or date buffer.
+  FValue.resize(widest + 1 + sizeof(int64_t));
+}
+
+const std::vector<TCell>& TRecordCells::Decode(const uint8_t* record) {
+  for (size_t i = 0; i < FColumns.size(); ++i) DecodeColumn(FColumns[i], record, FCells[i]);
+  return FCells;
+}
+
+void TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TCell& cell) {
+  const TDbfFile& file = FTable.File();
+  cell.Value.clear();
+  // The null flag first: a decode into a buffer reads the stored bytes whatever the flag says.
+  const bool flaggedNull = file.NullField() && column.Nullable &&
+                           !file.DecodeField(column.Field, column.Type, record, nullptr, true);
+  const bool blob = column.Kind == TValueKind::Memo || column.Kind == TValueKind::Binary;
+  char* value = FValue.data();
+  if (flaggedNull ||
+      !file.DecodeField(column.Field, column.Type, record, blob ? nullptr : value, true)) {
+    // Blank text is empty text, except in a field that can hold null.
+    cell.Kind = column.Kind == TValueKind::Text && !column.Nullable ? TCell::Text : TCell::Null;
+    return;
+  }
+  switch (column.Kind) {
+    case TValueKind::Text: {
+      cell.Kind = TCell::Text;
+      const std::string_view bytes(value);  // the dataset's text ends at a zero byte
+      if (column.IranSystem)
+        cell.Value = Win1256ToUtf8(Trim(IranSystemToDisplay(std::string(bytes))));
+      else
+        FText.Append(bytes, cell.Value);
+      return;
+    }
+    case TValueKind::Memo:
+    case TValueKind::Binary: {
+      std::string bytes;
+      LoadMemo(column, record, bytes);
+      cell.Kind = column.Kind == TValueKind::Memo ? TCell::Text : TCell::Hex;
+      if (cell.Kind == TCell::Text)
+        FText.Append(bytes, cell.Value);
+      else
+        AppendHex(bytes, cell.Value);
+      return;
+    }
+    case TValueKind::Integer: {
+      cell.Kind = TCell::Literal;
+      switch (column.Type) {
+        case ftSmallint: SetLiteral(cell, Read<int16_t>(value)); break;
+        case ftWord: SetLiteral(cell, Read<uint16_t>(value)); break;
+        case ftLargeint: SetLiteral(cell, Read<int64_t>(value)); break;
+        default: SetLiteral(cell, Read<int32_t>(value)); break;
+      }
+      return;
+    }
+    case TValueKind::Float: {
+      // A BCD buffer holds the amount times 10,000.
+      const double number = column.Type == ftBCD ? static_cast<double>(Read<int64_t>(value)) / 10000.0
+                                                 : Read<double>(value);
+      cell.Kind = TCell::Literal;
+      cell.Value = TJson(number).dump();
+      return;
+    }
+    case TValueKind::Boolean:
+      cell.Kind = TCell::Literal;
+      cell.Value = Read<int16_t>(value) != 0 ? "true" : "false";
+      return;
+    case TValueKind::Date:
+      cell.Kind = TCell::Text;
+      cell.Value = DateText(Read<int32_t>(value));
+      return;
+    case TValueKind::DateTime:
+      cell.Kind = TCell::Text;
+      cell.Value = DateTimeText(Read<double>(value));
+      return;
+    case TValueKind::Other: break;
+  }
+  throw EToolError(Format("Field \"%s\" is of a type dbftool cannot show.",
+                          file.FieldDefs().Items(column.Field).FieldName()));
+}
+
+void TRecordCells::LoadMemo(const TColumn& column, const uint8_t* record, std::string& bytes) {
+  TMemoFile* memo = FTable.File().MemoFile();
+  int32_t block = 0;
+  if (!memo || !FTable.File().DecodeField(column.Field, ftInteger, record, &block, true)) return;
+  FMemo.Clear();
+  memo->LoadMemo(block, FMemo);
+  bytes.assign(reinterpret_cast<const char*>(FMemo.Memory()), static_cast<size_t>(FMemo.Size()));
+}
