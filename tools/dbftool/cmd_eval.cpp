@@ -72,6 +72,7 @@ void Evaluate(const TEvalOptions& options) {
     first = last = options.Record;
   }
   const ExprValueType type = parser.ResultType();
+  file.SetScanReadAhead(first != last);  // a walk over the table, as dump's
   std::vector<uint8_t> record(file.RecordSize());
   for (int32_t n = first; n <= last; ++n) {
     if (file.ReadRecordAt(n, record.data()) != file.RecordSize())
