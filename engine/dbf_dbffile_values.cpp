@@ -8,17 +8,19 @@
 //   T     0..3 Julian day LE, 4..7 milliseconds since midnight LE
 //   Y     int64 LE, amount x 10000          B (level 25)  double LE
 //   M     size 4: int32 LE block number
-// Every other field is text, space padded.
+// Every other field is text, space padded; a number too wide for its text is refused, never cut.
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "engine/dbf_common.h"
 #include "engine/dbf_dbffile.h"
+#include "engine/dbf_str.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 
@@ -141,49 +143,47 @@ TDateTime ParseDateText(std::string_view text, bool withTime) {
 
 // ---- Text formatting ----
 
-// Right-aligned digits; the most significant ones give way when the field is too narrow, and
-// a negative number keeps its sign in front of what remains.
-void PutIntegerText(uint8_t* field, int size, int64_t value, char pad) {
-  if (size <= 0) return;
-  bool negative = value < 0;
-  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  int pos = size;
-  do {
-    field[--pos] = static_cast<uint8_t>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0 && pos > 0);
-  std::memset(field, pad, static_cast<size_t>(pos));
-  if (negative) field[pos > 0 ? pos - 1 : 0] = '-';
-}
-
 // Fixed notation with `decimals` decimals after rounding to at most `size` significant digits;
-// exponent notation when the integer part alone is wider than the field.
+// empty for NaN. Never cut: whether the text fits its field is the caller's question.
 std::string FloatText(double value, int size, int decimals) {
+  if (std::isnan(value)) return {};
   char buf[400];
-  if (!std::isfinite(value)) return {};
   char* end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
                             std::max(size - 1, 0)).ptr;
-  double rounded = 0;
+  double rounded = value;  // kept when rounding up overflows: far too wide either way
   std::from_chars(buf, end, rounded);
-  double magnitude = std::fabs(rounded);
-  int intDigits = magnitude < 1 ? 1 : static_cast<int>(std::floor(std::log10(magnitude))) + 1;
-  if (intDigits > size) {
-    std::string text(buf, end);
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return c == 'e' ? 'E' : c; });
-    return text;
-  }
-  end = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, decimals).ptr;
-  return std::string(buf, end);
+  const int places = std::max(decimals, 0);
+  // Sign, every integer digit a double can have, the point and the decimals.
+  std::string text(std::numeric_limits<double>::max_exponent10 + 3 + places, '\0');
+  end = std::to_chars(text.data(), text.data() + text.size(), rounded, std::chars_format::fixed,
+                      places).ptr;
+  text.resize(static_cast<size_t>(end - text.data()));
+  return text;
 }
 
-void PutRightAligned(uint8_t* field, int size, std::string_view text) {
+// Whether keeping only the first `size` characters of a number's text leaves its value as it
+// is: all that goes is decimal zeros, perhaps with the point ("100.00" in 5 is "100.0").
+bool FitsField(std::string_view text, int size) {
+  if (static_cast<int>(text.size()) <= size) return true;
+  size_t point = text.find('.');
+  if (point == std::string_view::npos || static_cast<int>(point) > size) return false;
+  return std::all_of(text.begin() + size, text.end(), [](char c) { return c == '0' || c == '.'; });
+}
+
+// Text longer than the field keeps only its first `size` characters.
+void PutRightAligned(uint8_t* field, int size, std::string_view text, char pad) {
   if (static_cast<int>(text.size()) >= size) {
     std::memcpy(field, text.data(), static_cast<size_t>(size));
     return;
   }
-  size_t pad = static_cast<size_t>(size) - text.size();
-  std::memset(field, ' ', pad);
-  std::memcpy(field + pad, text.data(), text.size());
+  size_t padding = static_cast<size_t>(size) - text.size();
+  std::memset(field, pad, padding);
+  std::memcpy(field + padding, text.data(), text.size());
+}
+
+// A number whose text the field cannot hold would be stored as another number.
+[[noreturn]] void RaiseTooWide(const TDbfFieldDef& def, int size) {
+  RaiseDbfError(Format(STRING_NUMBER_TOO_WIDE, def.FieldName(), size));
 }
 
 // Digits of `value` zero-padded to `width`.
@@ -191,6 +191,150 @@ void PutDigits(uint8_t* p, int value, int width) {
   for (int i = width - 1; i >= 0; --i) {
     p[i] = static_cast<uint8_t>('0' + value % 10);
     value /= 10;
+  }
+}
+
+// ---- Encoding ----
+
+// Writes a field stored in binary form; false, writing nothing, for a field that holds text.
+bool EncodeBinary(const TDbfFile& table, const TDbfFieldDef& def, int size, TFieldType type,
+                  const void* src, uint8_t* dst, bool nativeFormat) {
+  const bool foxPro = table.TableLevel() == kLevelFoxPro;
+  switch (def.NativeFieldType()) {
+    case '+':
+    case 'I': {
+      if (size < 4) return true;
+      int32_t value = src ? static_cast<int32_t>(LoadInteger(type, src)) : 0;
+      if (foxPro)
+        PutLE32(dst, static_cast<uint32_t>(value));
+      else if (src)
+        PutBE32(dst, static_cast<uint32_t>(value) ^ 0x80000000u);
+      else
+        PutBE32(dst, 0);
+      return true;
+    }
+    case 'O': {
+      if (size < 8) return true;
+      if (!src) {
+        std::memset(dst, 0, 8);
+        return true;
+      }
+      uint64_t bits = std::bit_cast<uint64_t>(LoadFloat(type, src));
+      bits = (bits & kSignBit) != 0 ? ~bits : (bits | kSignBit);
+      PutBE64(dst, bits);
+      return true;
+    }
+    case '@': {
+      if (size < 8) return true;
+      if (!src) {
+        std::memset(dst, 0, 8);
+        return true;
+      }
+      TDateTime value = LoadDate(type, nativeFormat, src);
+      PutBEDouble(dst, table.DateTimeHandling() == dtBDETimeStamp
+                           ? TimeStampToMSecs(DateTimeToTimeStamp(value))
+                           : value);
+      return true;
+    }
+    case 'T': {
+      if (size < 8) return true;
+      if (!src) {
+        std::memset(dst, 0, 8);
+        return true;
+      }
+      TTimeStamp stamp = DateTimeToTimeStamp(LoadDate(type, nativeFormat, src));
+      PutLE32(dst, static_cast<uint32_t>(stamp.Date + kJulianDayDelta));
+      PutLE32(dst + 4, static_cast<uint32_t>(stamp.Time));
+      return true;
+    }
+    case 'Y': {
+      if (size < 8) return true;
+      if (!src) {
+        std::memset(dst, 0, 8);
+      } else if (type == ftCurrency) {
+        double amount;
+        std::memcpy(&amount, src, sizeof amount);
+        PutLE64(dst, static_cast<uint64_t>(static_cast<int64_t>(std::nearbyint(amount * 10000.0))));
+      } else if (type == ftBCD) {
+        PutLE64(dst, static_cast<uint64_t>(LoadInteger(ftBCD, src)));
+      }
+      return true;
+    }
+    case 'B':
+      if (!foxPro) return false;
+      if (size < 8) return true;
+      if (src)
+        PutLEDouble(dst, LoadFloat(type, src));
+      else
+        std::memset(dst, 0, 8);
+      return true;
+    case 'M':
+      if (def.Size() != 4) return false;
+      if (size < 4) return true;
+      PutLE32(dst, src ? static_cast<uint32_t>(LoadInteger(type, src)) : 0);
+      return true;
+    default: return false;
+  }
+}
+
+// Writes a field that holds text. A number whose text the field cannot hold is refused before
+// anything is written: cutting it would store another number.
+void EncodeText(const TDbfFieldDef& def, int size, TFieldType type, const void* src, uint8_t* dst,
+                bool nativeFormat) {
+  if (!src) {
+    std::memset(dst, ' ', static_cast<size_t>(size));
+    return;
+  }
+  switch (type) {
+    case ftString: {
+      const char* text = static_cast<const char*>(src);
+      size_t length = strnlen(text, static_cast<size_t>(size));
+      std::memcpy(dst, text, length);
+      std::memset(dst + length, ' ', static_cast<size_t>(size) - length);
+      break;
+    }
+    case ftBoolean:
+      if (size > 0) dst[0] = LoadInteger(ftSmallint, src) != 0 ? 'T' : 'F';
+      break;
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint: {
+      char digits[24];
+      char* end = std::to_chars(digits, digits + sizeof digits, LoadInteger(type, src)).ptr;
+      std::string_view text(digits, static_cast<size_t>(end - digits));
+      if (!FitsField(text, size)) RaiseTooWide(def, size);
+      // Memo block numbers are zero-padded.
+      PutRightAligned(dst, size, text, def.IsBlob() ? '0' : ' ');
+      break;
+    }
+    case ftFloat:
+    case ftCurrency: {
+      double value;
+      std::memcpy(&value, src, sizeof value);
+      std::string text = FloatText(value, def.Size(), def.Precision());
+      if (std::isinf(value) || !FitsField(text, size)) RaiseTooWide(def, size);
+      PutRightAligned(dst, size, text, ' ');
+      break;
+    }
+    case ftDate:
+    case ftDateTime: {
+      TDateTime value = LoadDate(type, nativeFormat, src);
+      int year, month, day, hour, minute, second, msec;
+      DecodeDate(value, year, month, day);
+      DecodeTime(value, hour, minute, second, msec);
+      uint8_t text[14];
+      PutDigits(text, year, 4);
+      PutDigits(text + 4, month, 2);
+      PutDigits(text + 6, day, 2);
+      PutDigits(text + 8, hour, 2);
+      PutDigits(text + 10, minute, 2);
+      PutDigits(text + 12, second, 2);
+      // A date field narrower than the time stamp gets only what it holds.
+      int length = std::min(type == ftDateTime ? 14 : 8, size);
+      std::memcpy(dst, text, static_cast<size_t>(length));
+      break;
+    }
+    default: break;
   }
 }
 
@@ -352,135 +496,12 @@ bool TDbfFile::DecodeField(int field, TFieldType type, const uint8_t* record, vo
 void TDbfFile::EncodeField(int field, TFieldType type, const void* src, uint8_t* record,
                            bool nativeFormat) const {
   const TDbfFieldDef& def = FFieldDefs.Items(field);
-  if (FNullField && def.NullPosition() >= 0) SetNullBit(record, def, src == nullptr);
   uint8_t* dst = record + def.Offset();
   const int size = FieldSpan(def);
-  const bool foxPro = FTableLevel == kLevelFoxPro;
-
-  switch (def.NativeFieldType()) {
-    case '+':
-    case 'I': {
-      if (size < 4) return;
-      int32_t value = src ? static_cast<int32_t>(LoadInteger(type, src)) : 0;
-      if (foxPro)
-        PutLE32(dst, static_cast<uint32_t>(value));
-      else if (src)
-        PutBE32(dst, static_cast<uint32_t>(value) ^ 0x80000000u);
-      else
-        PutBE32(dst, 0);
-      return;
-    }
-    case 'O': {
-      if (size < 8) return;
-      if (!src) {
-        std::memset(dst, 0, 8);
-        return;
-      }
-      uint64_t bits = std::bit_cast<uint64_t>(LoadFloat(type, src));
-      bits = (bits & kSignBit) != 0 ? ~bits : (bits | kSignBit);
-      PutBE64(dst, bits);
-      return;
-    }
-    case '@': {
-      if (size < 8) return;
-      if (!src) {
-        std::memset(dst, 0, 8);
-        return;
-      }
-      TDateTime value = LoadDate(type, nativeFormat, src);
-      PutBEDouble(dst, FDateTimeHandling == dtBDETimeStamp
-                           ? TimeStampToMSecs(DateTimeToTimeStamp(value))
-                           : value);
-      return;
-    }
-    case 'T': {
-      if (size < 8) return;
-      if (!src) {
-        std::memset(dst, 0, 8);
-        return;
-      }
-      TTimeStamp stamp = DateTimeToTimeStamp(LoadDate(type, nativeFormat, src));
-      PutLE32(dst, static_cast<uint32_t>(stamp.Date + kJulianDayDelta));
-      PutLE32(dst + 4, static_cast<uint32_t>(stamp.Time));
-      return;
-    }
-    case 'Y': {
-      if (size < 8) return;
-      if (!src) {
-        std::memset(dst, 0, 8);
-      } else if (type == ftCurrency) {
-        double amount;
-        std::memcpy(&amount, src, sizeof amount);
-        PutLE64(dst, static_cast<uint64_t>(static_cast<int64_t>(std::nearbyint(amount * 10000.0))));
-      } else if (type == ftBCD) {
-        PutLE64(dst, static_cast<uint64_t>(LoadInteger(ftBCD, src)));
-      }
-      return;
-    }
-    case 'B':
-      if (!foxPro) break;
-      if (size < 8) return;
-      if (src)
-        PutLEDouble(dst, LoadFloat(type, src));
-      else
-        std::memset(dst, 0, 8);
-      return;
-    case 'M':
-      if (def.Size() != 4) break;
-      if (size < 4) return;
-      PutLE32(dst, src ? static_cast<uint32_t>(LoadInteger(type, src)) : 0);
-      return;
-    default: break;
-  }
-
-  // Text fields.
-  if (!src) {
-    std::memset(dst, ' ', static_cast<size_t>(size));
-    return;
-  }
-  switch (type) {
-    case ftString: {
-      const char* text = static_cast<const char*>(src);
-      size_t length = strnlen(text, static_cast<size_t>(size));
-      std::memcpy(dst, text, length);
-      std::memset(dst + length, ' ', static_cast<size_t>(size) - length);
-      break;
-    }
-    case ftBoolean:
-      if (size > 0) dst[0] = LoadInteger(ftSmallint, src) != 0 ? 'T' : 'F';
-      break;
-    case ftSmallint:
-    case ftInteger:
-    case ftLargeint:
-      PutIntegerText(dst, size, LoadInteger(type, src), def.IsBlob() ? '0' : ' ');
-      break;
-    case ftFloat:
-    case ftCurrency: {
-      double value;
-      std::memcpy(&value, src, sizeof value);
-      PutRightAligned(dst, size, FloatText(value, def.Size(), def.Precision()));
-      break;
-    }
-    case ftDate:
-    case ftDateTime: {
-      TDateTime value = LoadDate(type, nativeFormat, src);
-      int year, month, day, hour, minute, second, msec;
-      DecodeDate(value, year, month, day);
-      DecodeTime(value, hour, minute, second, msec);
-      uint8_t text[14];
-      PutDigits(text, year, 4);
-      PutDigits(text + 4, month, 2);
-      PutDigits(text + 6, day, 2);
-      PutDigits(text + 8, hour, 2);
-      PutDigits(text + 10, minute, 2);
-      PutDigits(text + 12, second, 2);
-      // A date field narrower than the time stamp gets only what it holds.
-      int length = std::min(type == ftDateTime ? 14 : 8, size);
-      std::memcpy(dst, text, static_cast<size_t>(length));
-      break;
-    }
-    default: break;
-  }
+  // The value before its null flag, so that a refused one leaves the record as it was.
+  if (!EncodeBinary(*this, def, size, type, src, dst, nativeFormat))
+    EncodeText(def, size, type, src, dst, nativeFormat);
+  if (FNullField && def.NullPosition() >= 0) SetNullBit(record, def, src == nullptr);
 }
 
 void TDbfFile::BuildBlankRecord() {

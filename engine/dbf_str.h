@@ -35,6 +35,11 @@ inline constexpr char STRING_TOO_MANY_FIELDS[] =
 inline constexpr char STRING_RECORD_TOO_LONG[] =
     "Cannot create table: records of %d bytes exceed the maximum of %d bytes.";
 
+// ---- Field values ----
+// Refusal to store a number whose text the field cannot hold (cutting it would store another
+// number); placeholders: the field's name, its width in characters.
+inline constexpr char STRING_NUMBER_TOO_WIDE[] = "Number does not fit in field \"%s\" of width %d.";
+
 // ---- Pack ----
 // A record of the table could not be read while packing; placeholder: its record number.
 inline constexpr char STRING_PACK_READ_ERROR[] = "Cannot read record %d; the table was not packed.";

@@ -1,6 +1,6 @@
 // Editing through the two grids: no worker rows added, no row deleted, Persian text stored in
-// its Iran System form, over-long values refused, pending edits written on close and nothing
-// written otherwise, and the status line following the current worker.
+// its Iran System form, over-long texts and too-wide numbers refused, pending edits written on
+// close and nothing written otherwise, and the status line following the current worker.
 #include <QLabel>
 #include <QLineEdit>
 
@@ -194,6 +194,36 @@ TEST_F(EditTest, OverLongValueIsRefused) {
   EXPECT_EQ(dialog.Message, U(u"متن وارد شده براي اين فيلد طولاني است. اندازه فيلد 3 حرف است."));
   EXPECT_EQ(sex->AsString(), before);
   Worker()->Cancel();
+  window.reset();
+  ExpectUnchanged(false, true);
+}
+
+// A number typed wider than its column is refused with the engine's message, not stored with
+// its leading digits cut: the worker keeps the number it had and the file its bytes.
+TEST_F(EditTest, TooWideNumberIsRefused) {
+  TDBGrid& grid = *window->sdbgW;
+  struct TCase {
+    const char* Field;
+    QString Typed;
+    QString Error;
+  } cases[] = {
+      {"DSW_DD", "123", "Number does not fit in field \"DSW_DD\" of width 2."},
+      {"DSW_DD", "-10", "Number does not fit in field \"DSW_DD\" of width 2."},
+      {"DSW_MAH", "1234567890123", "Number does not fit in field \"DSW_MAH\" of width 12."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Field + (" " + c.Typed.toStdString()));
+    GoToCell(grid, 3, c.Field);
+    const QString before = Cell(grid, 2, c.Field);
+    TypeIntoGrid(grid, c.Typed);
+    Press(grid, Qt::Key_Down);
+    EXPECT_EQ(errors, QStringList{c.Error});
+    errors.clear();
+    Press(grid, Qt::Key_Escape);
+    Press(grid, Qt::Key_Escape);
+    EXPECT_EQ(Worker()->State(), dsBrowse);
+    EXPECT_EQ(Cell(grid, 2, c.Field), before);
+  }
   window.reset();
   ExpectUnchanged(false, true);
 }

@@ -2,7 +2,10 @@
 // formatting, date forms, null flags and the blank record, as tables of cases.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "engine/dbf_dbffile.h"
 #include "platform/rtl/dateutils.h"
@@ -44,37 +47,64 @@ class ValuesTest : public ::testing::Test {
   TBytes FRecord;
 };
 
-TEST_F(ValuesTest, IntegerTextIsRightAlignedAndCutFromTheLeft) {
-  TDbfFile& t = Table(0x03, {{"N", 'N', 3}, {"M", 'M', 10}});
-  struct {
-    int64_t Value;
-    const char* Text;
-  } cases[] = {{-5, " -5"}, {-123, "-23"}, {12345, "345"}, {0, "  0"}, {7, "  7"}, {-99, "-99"}};
-  for (const auto& c : cases) {
-    int32_t v = static_cast<int32_t>(c.Value);
-    t.EncodeField(0, ftInteger, &v, FRecord.data(), false);
-    EXPECT_EQ(FieldText(t, 0), c.Text) << c.Value;
-  }
-  int32_t block = 42;
-  t.EncodeField(1, ftInteger, &block, FRecord.data(), false);
-  EXPECT_EQ(FieldText(t, 1), "0000000042") << "memo block numbers are zero-padded";
-  int64_t big = -9223372036854775807LL - 1;
-  t.EncodeField(0, ftLargeint, &big, FRecord.data(), false);
-  EXPECT_EQ(FieldText(t, 0), "-08");
-}
-
-TEST_F(ValuesTest, FloatTextHasThePrecisionsDecimals) {
-  TDbfFile& t = Table(0x03, {{"P", 'N', 8, 2}, {"S", 'N', 5, 1}});
+// A number is stored right-aligned or refused with the record left as it was: keeping only the
+// digits that fit would store another number. Rounding to the field's decimals is no refusal,
+// nor is dropping decimal zeros a narrow field has no room for.
+TEST_F(ValuesTest, NumberTextIsRightAlignedOrRefusedWhenTooWide) {
+  TDbfFile& t = Table(0x03, {{"N", 'N', 3}, {"M", 'M', 10}, {"P", 'N', 8, 2}, {"S", 'N', 5, 1},
+                             {"D", 'N', 5, 2}, {"W", 'N', 20}});
+  constexpr const char* kRefused = nullptr;
   struct {
     int Field;
-    double Value;
+    TFieldType Type;
+    double Value;  // an integer type gets it as an integer
     const char* Text;
-  } cases[] = {{0, 3.14159, "    3.14"}, {0, -2.5, "   -2.50"}, {0, 0.005, "    0.01"},
-               {0, 12345.678, "12345.68"}, {1, 123.45, "123.5"}, {1, 1234567.0, "1.234"}};
+  } cases[] = {
+      {0, ftInteger, -5, " -5"},           {0, ftInteger, 0, "  0"},
+      {0, ftInteger, 999, "999"},          {0, ftInteger, -99, "-99"},
+      {0, ftInteger, 1000, kRefused},      {0, ftInteger, -123, kRefused},
+      {0, ftSmallint, 12345, kRefused},    {1, ftInteger, 42, "0000000042"},
+      {2, ftFloat, 3.14159, "    3.14"},   {2, ftFloat, -2.5, "   -2.50"},
+      {2, ftFloat, 0.005, "    0.01"},     {2, ftFloat, 12345.678, "12345.68"},
+      {2, ftFloat, 99999.999, "100000.0"}, {2, ftFloat, -12345.67, kRefused},
+      {2, ftFloat, 123456.78, kRefused},   {3, ftFloat, 123.45, "123.5"},
+      {3, ftFloat, 99999, "99999"},        {3, ftFloat, 123456, kRefused},
+      {3, ftFloat, 1234567, kRefused},     {3, ftFloat, 1e300, kRefused},
+      {4, ftFloat, 100, "100.0"},          {4, ftFloat, 123.4, "123.4"},
+      {4, ftFloat, 123.45, kRefused},      {4, ftCurrency, -1.5, "-1.50"},
+      {4, ftFloat, HUGE_VAL, kRefused},    {4, ftFloat, std::nan(""), "     "},
+  };
   for (const auto& c : cases) {
-    t.EncodeField(c.Field, ftFloat, &c.Value, FRecord.data(), false);
-    EXPECT_EQ(FieldText(t, c.Field), c.Text) << c.Value;
+    SCOPED_TRACE(testing::Message() << "field " << c.Field << " value " << c.Value);
+    int16_t small = static_cast<int16_t>(c.Value);
+    int32_t integer = static_cast<int32_t>(c.Value);
+    const void* value = c.Type == ftSmallint ? static_cast<const void*>(&small)
+                        : c.Type == ftInteger ? static_cast<const void*>(&integer)
+                                              : static_cast<const void*>(&c.Value);
+    SetText(t, c.Field, std::string(static_cast<size_t>(t.FieldDefs().Items(c.Field).Size()), '#'));
+    const TBytes before = FRecord;
+    if (c.Text != kRefused) {
+      t.EncodeField(c.Field, c.Type, value, FRecord.data(), false);
+      EXPECT_EQ(FieldText(t, c.Field), c.Text);
+      continue;
+    }
+    try {
+      t.EncodeField(c.Field, c.Type, value, FRecord.data(), false);
+      ADD_FAILURE() << "stored as " << FieldText(t, c.Field);
+    } catch (const EDbfError& e) {
+      const TDbfFieldDef& def = t.FieldDefs().Items(c.Field);
+      EXPECT_EQ(std::string(e.what()), "Number does not fit in field \"" + def.FieldName() +
+                                           "\" of width " + std::to_string(def.Size()) + ".");
+    }
+    EXPECT_EQ(FRecord, before);
   }
+  // The widest integers: every digit of the 64-bit range fits a 20-character field.
+  for (int64_t big : {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()}) {
+    t.EncodeField(5, ftLargeint, &big, FRecord.data(), false);
+    EXPECT_EQ(std::stoll(FieldText(t, 5)), big);
+  }
+  int64_t big = std::numeric_limits<int64_t>::min();
+  EXPECT_THROW(t.EncodeField(0, ftLargeint, &big, FRecord.data(), false), EDbfError);
 }
 
 TEST_F(ValuesTest, TextReadsAsEachRequestedType) {
@@ -232,6 +262,9 @@ TEST_F(ValuesTest, NullFlagsAndTheBlankRecord) {
   EXPECT_EQ(FieldText(t, 3), "  ");
   EXPECT_FALSE(t.DecodeField(0, ftSmallint, FRecord.data(), nullptr, false));
   EXPECT_FALSE(t.DecodeField(1, ftInteger, FRecord.data(), nullptr, false));
+  int16_t tooWide = 1234;
+  EXPECT_THROW(t.EncodeField(0, ftSmallint, &tooWide, FRecord.data(), false), EDbfError);
+  EXPECT_EQ(FieldBytes(t, 2), TBytes{0xFF}) << "a refused number leaves the field without a value";
   int16_t v = 7;
   t.EncodeField(0, ftSmallint, &v, FRecord.data(), false);
   EXPECT_EQ(FieldBytes(t, 2), TBytes{0xFE});
