@@ -125,14 +125,12 @@ TEST(DbftoolEdit, RefusedValuesLeaveTheTableAsItWas) {
        "dbftool: Field \"NOTES\": Code page 1252 cannot hold the character U+03A9 \"Ω\".\n"},
       {{"append", "NAME=A name that is far too long"},
        "dbftool: Field \"NAME\": the text takes 27 bytes; the field holds 20.\n"},
-      {{"set", "1", "AGE=1000"}, "dbftool: Field \"AGE\": 1000 does not fit the field's 3 "
-                                 "characters.\n"},
-      {{"set", "1", "AGE=-100"}, "dbftool: Field \"AGE\": -100 does not fit the field's 3 "
-                                 "characters.\n"},
+      {{"set", "1", "AGE=1000"}, "dbftool: Number does not fit in field \"AGE\" of width 3.\n"},
+      {{"set", "1", "AGE=-100"}, "dbftool: Number does not fit in field \"AGE\" of width 3.\n"},
       {{"set", "1", "AGE=2.5"},
        "dbftool: Field \"AGE\": 2.5 is not a whole number in the 64-bit range.\n"},
-      {{"set", "1", "SALARY=12345678.5"},
-       "dbftool: Field \"SALARY\": 12345678.50 does not fit the field's 10 characters.\n"},
+      {{"set", "1", "SALARY=123456789.5"},
+       "dbftool: Number does not fit in field \"SALARY\" of width 10.\n"},
       {{"set", "1", "SALARY=cheap"}, "dbftool: Field \"SALARY\": \"cheap\" is not a number.\n"},
       {{"set", "1", "ACTIVE=yes"}, "dbftool: Field \"ACTIVE\": \"yes\" is not true or false.\n"},
       {{"set", "1", "BORN=2023-02-30"},

@@ -92,8 +92,8 @@ class TOpenTable {
   // logicals true/false, text and memo text as UTF-8, binary memo and general fields as
   // {"hex": "..."}, null for no value.
   // Numbers are rounded to the field's decimals; anything else the field cannot hold (text the
-  // code page lacks or too long for it, a number wider than the field, a malformed date) is an
-  // EToolError and the field keeps its old value.
+  // code page lacks or too long for it, a malformed date) is an EToolError, a number wider than
+  // the field the engine's EDbfError, and the field keeps its old value.
   void SetValue(TField& field, const TJson& value);
   // A value as typed on the command line: JSON when it parses as JSON, else plain text. For a
   // text or memo field only a quoted JSON string or null counts as JSON (so NAME=007 stays

@@ -76,20 +76,6 @@ int64_t IntegerValue(const TJson& value) {
   throw EToolError(Format("%s is not a whole number in the 64-bit range.", value.dump()));
 }
 
-bool IsDecimalText(uint8_t nativeType) { return nativeType == 'N' || nativeType == 'F'; }
-
-// The engine keeps only the last digits of a number wider than a decimal field; refuse it.
-void CheckWidth(const TDbfFieldDef& def, const std::string& text) {
-  if (IsDecimalText(def.NativeFieldType()) && static_cast<int>(text.size()) > def.Size())
-    throw EToolError(Format("%s does not fit the field's %d characters.", text, def.Size()));
-}
-
-std::string FixedText(double value, int decimals) {
-  char text[400];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
 std::string BinaryValue(const TJson& value) {
   if (value.is_object() && value.size() == 1 && value.contains("hex") && value["hex"].is_string())
     return FromHex(value["hex"].get_ref<const std::string&>());
@@ -165,15 +151,11 @@ void TOpenTable::SetValue(TField& field, const TJson& value) {
         return;
       case TValueKind::Binary: field.SetAsString(BinaryValue(value)); return;
       case TValueKind::Integer: {
-        const int64_t number = IntegerValue(value);
-        CheckWidth(def, IntToStr(number));
-        field.SetAsLargeInt(number);
+        field.SetAsLargeInt(IntegerValue(value));
         return;
       }
       case TValueKind::Float: {
-        const double number = FloatValue(value);
-        CheckWidth(def, FixedText(number, def.Precision()));
-        field.SetAsFloat(number);
+        field.SetAsFloat(FloatValue(value));
         return;
       }
       case TValueKind::Boolean:
