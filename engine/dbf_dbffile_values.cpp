@@ -98,6 +98,18 @@ TDateTime LoadDate(TFieldType type, bool nativeFormat, const void* src) {
 
 // ---- Text parsing ----
 
+// Text fields are mostly padding, so blanks at the end are passed over eight at a time.
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
+  size_t end = text.size();
+  for (uint64_t word; end >= sizeof word; end -= sizeof word) {
+    std::memcpy(&word, text.data() + end - sizeof word, sizeof word);
+    if (word != kEightBlanks) break;
+  }
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return text.substr(0, end);
+}
+
 // A decimal integer with an optional sign and nothing else; false otherwise.
 bool ParseInteger(std::string_view text, int64_t& value) {
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
@@ -273,6 +285,14 @@ bool EncodeBinary(const TDbfFile& table, const TDbfFieldDef& def, int size, TFie
       if (size < 4) return true;
       PutLE32(dst, src ? static_cast<uint32_t>(LoadInteger(type, src)) : 0);
       return true;
+    case '0':
+      // The null flags as the dataset's bytes field gives them; no value clears every flag.
+      if (type != ftBytes) return false;
+      if (src)
+        std::memcpy(dst, src, static_cast<size_t>(size));
+      else
+        std::memset(dst, 0, static_cast<size_t>(size));
+      return true;
     default: return false;
   }
 }
@@ -434,13 +454,18 @@ bool TDbfFile::DecodeField(int field, TFieldType type, const uint8_t* record, vo
         if (dest) StoreInteger(ftInteger, dest, block);
         return block != 0;
       }
+    case '0':
+      // Read as bytes (the dataset's bytes field), the null flags are the stored bytes; as
+      // text they would mean nothing.
+      if (type != ftBytes) break;
+      if (dest) std::memcpy(dest, src, static_cast<size_t>(size));
+      return true;
     default: break;
   }
 
   // Text fields.
-  std::string_view text(reinterpret_cast<const char*>(src), static_cast<size_t>(size));
-  size_t last = text.find_last_not_of(' ');
-  text = last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+  std::string_view text = WithoutTrailingBlanks(
+      std::string_view(reinterpret_cast<const char*>(src), static_cast<size_t>(size)));
   if (type != ftString) {
     size_t first = text.find_first_not_of(' ');
     text = first == std::string_view::npos ? std::string_view() : text.substr(first);

@@ -164,6 +164,46 @@ TEST(DbfOpenTest, DuplicateFieldNamesGetNumbered) {
   EXPECT_EQ(dbf->FieldByName("NAME3")->AsString(), "gh");
 }
 
+TEST(DbfOpenTest, FoxProNullFlagsBecomeABytesFieldBesideTheFieldsTheyMark) {
+  // Level 25: NAME and QTY may hold null; their bits 0 and 1 sit in _NullFlags.
+  TScratchDir dir;
+  const std::string file = dir.File("NULLS.DBF");
+  using namespace std::string_literals;
+  WriteFileBytes(file, BuildTable(0x30,
+                                  {{"NAME", 'C', 5, 0, 2}, {"QTY", 'I', 4, 0, 2},
+                                   {"OK", 'L', 1}, {"_NullFlags", '0', 1, 0, 5}},
+                                  {"abc  \x07\0\0\0T\0"s, "     \0\0\0\0F\x03"s}));
+  auto dbf = NewDbf(file);
+  dbf->Open();
+  ASSERT_EQ(dbf->FieldCount(), 4);
+  TField* flags = dbf->FieldByName("_NULLFLAGS");
+  ASSERT_NE(dynamic_cast<TBytesField*>(flags), nullptr);
+  EXPECT_EQ(flags->DataSize(), 1);
+  EXPECT_EQ(dbf->FieldByName("NAME")->AsString(), "abc");
+  EXPECT_EQ(dbf->FieldByName("QTY")->AsInteger(), 7);
+  EXPECT_TRUE(dbf->FieldByName("OK")->AsBoolean());
+  EXPECT_EQ(flags->AsString(), "\0"s);
+
+  dbf->Next();
+  EXPECT_TRUE(dbf->FieldByName("NAME")->IsNull());
+  EXPECT_TRUE(dbf->FieldByName("QTY")->IsNull());
+  EXPECT_FALSE(dbf->FieldByName("OK")->AsBoolean());
+  EXPECT_EQ(flags->AsString(), "\x03"s);
+  // A value written into QTY clears its bit, and the flags field shows it.
+  dbf->Edit();
+  dbf->FieldByName("QTY")->SetAsInteger(9);
+  dbf->Post();
+  EXPECT_EQ(flags->AsString(), "\x01"s);
+  EXPECT_TRUE(dbf->FieldByName("NAME")->IsNull());
+  EXPECT_EQ(dbf->FieldByName("QTY")->AsInteger(), 9);
+  // Flags written as bytes are the flags the fields go by.
+  dbf->Edit();
+  flags->SetAsString("\x02");
+  dbf->Post();
+  EXPECT_FALSE(dbf->FieldByName("NAME")->IsNull());
+  EXPECT_TRUE(dbf->FieldByName("QTY")->IsNull());
+}
+
 TEST(DbfOpenTest, PersistentFieldsBindByName) {
   TScratchDir dir;
   MakeTable(dir.File("P.DBF"), kPeople, {{"Bob", "41"}});
