@@ -98,6 +98,18 @@ TDateTime LoadDate(TFieldType type, bool nativeFormat, const void* src) {
 
 // ---- Text parsing ----
 
+// Text fields are mostly padding, so blanks at the end are passed over eight at a time.
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
+  size_t end = text.size();
+  for (uint64_t word; end >= sizeof word; end -= sizeof word) {
+    std::memcpy(&word, text.data() + end - sizeof word, sizeof word);
+    if (word != kEightBlanks) break;
+  }
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return text.substr(0, end);
+}
+
 // A decimal integer with an optional sign and nothing else; false otherwise.
 bool ParseInteger(std::string_view text, int64_t& value) {
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
@@ -452,9 +464,8 @@ bool TDbfFile::DecodeField(int field, TFieldType type, const uint8_t* record, vo
   }
 
   // Text fields.
-  std::string_view text(reinterpret_cast<const char*>(src), static_cast<size_t>(size));
-  size_t last = text.find_last_not_of(' ');
-  text = last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+  std::string_view text = WithoutTrailingBlanks(
+      std::string_view(reinterpret_cast<const char*>(src), static_cast<size_t>(size)));
   if (type != ftString) {
     size_t first = text.find_first_not_of(' ');
     text = first == std::string_view::npos ? std::string_view() : text.substr(first);

@@ -143,6 +143,23 @@ TEST_F(ValuesTest, TextReadsAsEachRequestedType) {
   }
 }
 
+// Trailing blanks go and everything before them stays, wherever the text ends against the
+// eight-byte steps the trimming takes.
+TEST_F(ValuesTest, TextLosesExactlyItsTrailingBlanks) {
+  TDbfFile& t = Table(0x03, {{"C", 'C', 20}});
+  for (const char* stored : {"", "a", "abcdefg", "abcdefgh", "abcdefghi", " b      c",
+                             "        x", "12345678901234567890", "a                  b"}) {
+    std::string field(stored);
+    field.resize(20, ' ');
+    SetText(t, 0, field);
+    char text[24];
+    std::string want(stored);
+    want.erase(want.find_last_not_of(' ') + 1);
+    EXPECT_EQ(t.DecodeField(0, ftString, FRecord.data(), text, false), !want.empty()) << stored;
+    EXPECT_EQ(std::string(text), want) << stored;
+  }
+}
+
 TEST_F(ValuesTest, TextDates) {
   TDbfFile& t = Table(0x03, {{"D", 'D', 8}});
   struct {

@@ -21,9 +21,9 @@ T Read(const char* value) {
 }
 
 void SetLiteral(TCell& cell, int64_t value) {
-  cell.Value.resize(20);  // the digits and sign of any int64
-  char* digits = cell.Value.data();
-  cell.Value.resize(static_cast<size_t>(std::to_chars(digits, digits + 20, value).ptr - digits));
+  char digits[20];  // the digits and sign of any int64
+  cell.Kind = TCell::Literal;
+  cell.Value.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 }  // namespace
@@ -94,7 +94,6 @@ void TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TC
       return;
     }
     case TValueKind::Integer: {
-      cell.Kind = TCell::Literal;
       switch (column.Type) {
         case ftSmallint: SetLiteral(cell, Read<int16_t>(value)); break;
         case ftWord: SetLiteral(cell, Read<uint16_t>(value)); break;

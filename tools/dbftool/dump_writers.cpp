@@ -120,7 +120,10 @@ class TCsvWriter : public TDumpWriter {
     char* to = FWithDeleted ? Put(Grow(room), deleted ? "true" : "false") : Grow(room);
     for (size_t i = 0; i < cells.size(); ++i) {
       if (i > 0 || FWithDeleted) *to++ = ',';
-      if (cells[i].Kind != TCell::Null) to = PutValue(to, cells[i].Value);
+      if (cells[i].Kind == TCell::Text)
+        to = PutValue(to, cells[i].Value);
+      else
+        to = Put(to, cells[i].Value);  // numbers, true, false and hex digits need no quotes
     }
     Shrink(Put(to, "\r\n"));
   }
