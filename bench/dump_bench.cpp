@@ -35,10 +35,19 @@ int Run(std::vector<std::string> args, const std::string& output = {}) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The last run's output goes before the next run, outside the timing: dropping a file of a
+// few hundred megabytes is work of its own.
+void RemoveUntimed(benchmark::State& state, const std::string& output) {
+  state.PauseTiming();
+  std::filesystem::remove(output);
+  state.ResumeTiming();
+}
+
 void BM_DbftoolDumpCsv(benchmark::State& state) {
   const std::string table = bench::WorkerTable();
   const std::string output = bench::ScratchFolder() + "/dbftool.csv";
   for (auto _ : state) {
+    RemoveUntimed(state, output);
     if (Run({LB_DBFTOOL, "dump", table, "--format", "csv"}, output) != 0) {
       state.SkipWithError("dbftool dump failed");
       return;
@@ -52,7 +61,7 @@ void BM_Ogr2ogrCsv(benchmark::State& state) {
   const std::string table = bench::WorkerTable();
   const std::string output = bench::ScratchFolder() + "/ogr2ogr.csv";
   for (auto _ : state) {
-    std::filesystem::remove(output);  // ogr2ogr does not write over a file
+    RemoveUntimed(state, output);  // ogr2ogr does not write over a file
     if (Run({"ogr2ogr", "-q", "-f", "CSV", output, table}) != 0) {
       state.SkipWithError("ogr2ogr failed or is missing (Debian gdal-bin)");
       return;

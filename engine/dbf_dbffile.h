@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -141,6 +142,10 @@ class TDbfFile : public TPagedFile {
   // `type` (see platform/db/fields.h for the value buffers). `record` may be null (false).
   bool DecodeField(int field, TFieldType type, const uint8_t* record, void* dest,
                    bool nativeFormat) const;
+  // The bytes of a field stored as text, without its trailing blanks: a view into `record`.
+  // For a text field this is DecodeField's ftString value (no value when empty) without the
+  // copy, for readers that walk many records; the null flag is not looked at.
+  std::string_view FieldText(int field, const uint8_t* record) const;
   // Writes the value in `src` (null: no value) into the record buffer.
   void EncodeField(int field, TFieldType type, const void* src, uint8_t* record,
                    bool nativeFormat) const;

@@ -360,6 +360,12 @@ void EncodeText(const TDbfFieldDef& def, int size, TFieldType type, const void* 
 
 }  // namespace
 
+std::string_view TDbfFile::FieldText(int field, const uint8_t* record) const {
+  const TDbfFieldDef& def = FFieldDefs.Items(field);
+  return WithoutTrailingBlanks(std::string_view(reinterpret_cast<const char*>(record + def.Offset()),
+                                                static_cast<size_t>(FieldSpan(def))));
+}
+
 int32_t TDbfFile::FieldSpan(const TDbfFieldDef& def) const {
   return std::clamp(RecordSize() - def.Offset(), 0, std::max(def.Size(), 0));
 }
@@ -464,8 +470,7 @@ bool TDbfFile::DecodeField(int field, TFieldType type, const uint8_t* record, vo
   }
 
   // Text fields.
-  std::string_view text = WithoutTrailingBlanks(
-      std::string_view(reinterpret_cast<const char*>(src), static_cast<size_t>(size)));
+  std::string_view text = FieldText(field, record);
   if (type != ftString) {
     size_t first = text.find_first_not_of(' ');
     text = first == std::string_view::npos ? std::string_view() : text.substr(first);

@@ -49,7 +49,7 @@ TRecordCells::TRecordCells(TOpenTable& table, const std::vector<std::string>& ir
     widest = std::max(widest, static_cast<size_t>(def.Size()));
   }
   FCells.resize(FColumns.size());
-  // Room for the widest text and its end byte, and for any number or date buffer.
+  // Room for the widest value as text and its end byte, and for any number or date buffer.
   FValue.resize(widest + 1 + sizeof(int64_t));
 }
 
@@ -64,24 +64,26 @@ void TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TC
   // The null flag first: a decode into a buffer reads the stored bytes whatever the flag says.
   const bool flaggedNull = file.NullField() && column.Nullable &&
                            !file.DecodeField(column.Field, column.Type, record, nullptr, true);
+  if (column.Kind == TValueKind::Text) {
+    // The text as the dataset reads it, without its copy: no value when blank, and it ends at
+    // a zero byte. Blank text is empty text, except in a field that can hold null.
+    std::string_view bytes = flaggedNull ? std::string_view() : file.FieldText(column.Field, record);
+    cell.Kind = bytes.empty() && column.Nullable ? TCell::Null : TCell::Text;
+    bytes = bytes.substr(0, bytes.find('\0'));
+    if (column.IranSystem && !bytes.empty())
+      cell.Value = Win1256ToUtf8(Trim(IranSystemToDisplay(std::string(bytes))));
+    else
+      FText.Append(bytes, cell.Value);
+    return;
+  }
   const bool blob = column.Kind == TValueKind::Memo || column.Kind == TValueKind::Binary;
   char* value = FValue.data();
   if (flaggedNull ||
       !file.DecodeField(column.Field, column.Type, record, blob ? nullptr : value, true)) {
-    // Blank text is empty text, except in a field that can hold null.
-    cell.Kind = column.Kind == TValueKind::Text && !column.Nullable ? TCell::Text : TCell::Null;
+    cell.Kind = TCell::Null;
     return;
   }
   switch (column.Kind) {
-    case TValueKind::Text: {
-      cell.Kind = TCell::Text;
-      const std::string_view bytes(value);  // the dataset's text ends at a zero byte
-      if (column.IranSystem)
-        cell.Value = Win1256ToUtf8(Trim(IranSystemToDisplay(std::string(bytes))));
-      else
-        FText.Append(bytes, cell.Value);
-      return;
-    }
     case TValueKind::Memo:
     case TValueKind::Binary: {
       std::string bytes;
@@ -122,6 +124,7 @@ void TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TC
       cell.Kind = TCell::Text;
       cell.Value = DateTimeText(Read<double>(value));
       return;
+    case TValueKind::Text:
     case TValueKind::Other: break;
   }
   throw EToolError(Format("Field \"%s\" is of a type dbftool cannot show.",
