@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -35,11 +36,13 @@ int Run(std::vector<std::string> args, const std::string& output = {}) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The last run's output goes before the next run, outside the timing: dropping a file of a
-// few hundred megabytes is work of its own.
-void RemoveUntimed(benchmark::State& state, const std::string& output) {
+// Before each run, outside the timing: the last run's output goes (dropping a file of a few
+// hundred megabytes is work of its own) and what earlier runs wrote reaches the disk, so that
+// no run waits for another's writes.
+void PrepareUntimed(benchmark::State& state, const std::string& output) {
   state.PauseTiming();
   std::filesystem::remove(output);
+  sync();
   state.ResumeTiming();
 }
 
@@ -47,7 +50,7 @@ void BM_DbftoolDumpCsv(benchmark::State& state) {
   const std::string table = bench::WorkerTable();
   const std::string output = bench::ScratchFolder() + "/dbftool.csv";
   for (auto _ : state) {
-    RemoveUntimed(state, output);
+    PrepareUntimed(state, output);
     if (Run({LB_DBFTOOL, "dump", table, "--format", "csv"}, output) != 0) {
       state.SkipWithError("dbftool dump failed");
       return;
@@ -61,7 +64,7 @@ void BM_Ogr2ogrCsv(benchmark::State& state) {
   const std::string table = bench::WorkerTable();
   const std::string output = bench::ScratchFolder() + "/ogr2ogr.csv";
   for (auto _ : state) {
-    RemoveUntimed(state, output);  // ogr2ogr does not write over a file
+    PrepareUntimed(state, output);  // ogr2ogr does not write over a file
     if (Run({"ogr2ogr", "-q", "-f", "CSV", output, table}) != 0) {
       state.SkipWithError("ogr2ogr failed or is missing (Debian gdal-bin)");
       return;
