@@ -125,6 +125,8 @@ class TCodePageDecoder {
   explicit TCodePageDecoder(int codePage);
   // Appends the UTF-8 of `bytes` to `out`.
   void Append(std::string_view bytes, std::string& out) const;
+  // Whether `bytes` are their own UTF-8 (ASCII in most code pages), so need no conversion.
+  bool IsUtf8Already(std::string_view bytes) const;
 
  private:
   int FCodePage;

@@ -160,6 +160,15 @@ void TCodePageDecoder::Append(std::string_view bytes, std::string& out) const {
   }
 }
 
+bool TCodePageDecoder::IsUtf8Already(std::string_view bytes) const {
+  if (!FSingleByte) return false;
+  size_t i = 0;
+  while (FAsciiSame && i + 8 <= bytes.size() && IsAsciiWord(bytes.data() + i)) i += 8;
+  for (; i < bytes.size(); ++i)
+    if (!FSame[static_cast<unsigned char>(bytes[i])]) return false;
+  return true;
+}
+
 void AppendHex(std::string_view bytes, std::string& out) {
   static constexpr char kDigits[] = "0123456789abcdef";
   for (unsigned char byte : bytes) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/classes.h"
@@ -21,7 +22,8 @@ struct TCell {
     Hex       // binary bytes as lower-case hex digits
   };
   TKind Kind = Null;
-  std::string Value;
+  std::string_view Value;  // valid while the record and its cells are
+  std::string Buffer;      // holds Value when it had to be made
 };
 
 // Decodes records of an open table into cells, one per data field (the engine's own null flags
@@ -33,7 +35,8 @@ class TRecordCells {
   TRecordCells(TOpenTable& table, const std::vector<std::string>& iranSystemFields);
   // The fields' names in UTF-8.
   const std::vector<std::string>& Names() const { return FNames; }
-  // The cells of `record` (RecordSize() bytes), valid until the next call.
+  // The cells of `record` (RecordSize() bytes), valid until the next call and while the record
+  // is unchanged: text that needs no conversion is not copied.
   const std::vector<TCell>& Decode(const uint8_t* record);
 
  private:
@@ -44,7 +47,9 @@ class TRecordCells {
     bool IranSystem;
     bool Nullable;  // blank text is no value only where the field can hold null
   };
-  void DecodeColumn(const TColumn& column, const uint8_t* record, TCell& cell);
+  // Makes the cell's value in its buffer, or answers true when its Value could point into the
+  // record itself.
+  bool DecodeColumn(const TColumn& column, const uint8_t* record, TCell& cell);
   void LoadMemo(const TColumn& column, const uint8_t* record, std::string& bytes);
 
   TOpenTable& FTable;

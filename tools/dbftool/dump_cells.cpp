@@ -23,7 +23,7 @@ T Read(const char* value) {
 void SetLiteral(TCell& cell, int64_t value) {
   char digits[20];  // the digits and sign of any int64
   cell.Kind = TCell::Literal;
-  cell.Value.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  cell.Buffer.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 }  // namespace
@@ -54,13 +54,16 @@ TRecordCells::TRecordCells(TOpenTable& table, const std::vector<std::string>& ir
 }
 
 const std::vector<TCell>& TRecordCells::Decode(const uint8_t* record) {
-  for (size_t i = 0; i < FColumns.size(); ++i) DecodeColumn(FColumns[i], record, FCells[i]);
+  for (size_t i = 0; i < FColumns.size(); ++i) {
+    TCell& cell = FCells[i];
+    if (!DecodeColumn(FColumns[i], record, cell)) cell.Value = cell.Buffer;
+  }
   return FCells;
 }
 
-void TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TCell& cell) {
+bool TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TCell& cell) {
   const TDbfFile& file = FTable.File();
-  cell.Value.clear();
+  cell.Buffer.clear();
   // The null flag first: a decode into a buffer reads the stored bytes whatever the flag says.
   const bool flaggedNull = file.NullField() && column.Nullable &&
                            !file.DecodeField(column.Field, column.Type, record, nullptr, true);
@@ -70,18 +73,22 @@ void TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TC
     std::string_view bytes = flaggedNull ? std::string_view() : file.FieldText(column.Field, record);
     cell.Kind = bytes.empty() && column.Nullable ? TCell::Null : TCell::Text;
     bytes = bytes.substr(0, bytes.find('\0'));
-    if (column.IranSystem && !bytes.empty())
-      cell.Value = Win1256ToUtf8(Trim(IranSystemToDisplay(std::string(bytes))));
-    else
-      FText.Append(bytes, cell.Value);
-    return;
+    if (column.IranSystem && !bytes.empty()) {
+      cell.Buffer = Win1256ToUtf8(Trim(IranSystemToDisplay(std::string(bytes))));
+    } else if (FText.IsUtf8Already(bytes)) {
+      cell.Value = bytes;
+      return true;
+    } else {
+      FText.Append(bytes, cell.Buffer);
+    }
+    return false;
   }
   const bool blob = column.Kind == TValueKind::Memo || column.Kind == TValueKind::Binary;
   char* value = FValue.data();
   if (flaggedNull ||
       !file.DecodeField(column.Field, column.Type, record, blob ? nullptr : value, true)) {
     cell.Kind = TCell::Null;
-    return;
+    return false;
   }
   switch (column.Kind) {
     case TValueKind::Memo:
@@ -90,10 +97,10 @@ void TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TC
       LoadMemo(column, record, bytes);
       cell.Kind = column.Kind == TValueKind::Memo ? TCell::Text : TCell::Hex;
       if (cell.Kind == TCell::Text)
-        FText.Append(bytes, cell.Value);
+        FText.Append(bytes, cell.Buffer);
       else
-        AppendHex(bytes, cell.Value);
-      return;
+        AppendHex(bytes, cell.Buffer);
+      return false;
     }
     case TValueKind::Integer: {
       switch (column.Type) {
@@ -102,28 +109,28 @@ void TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TC
         case ftLargeint: SetLiteral(cell, Read<int64_t>(value)); break;
         default: SetLiteral(cell, Read<int32_t>(value)); break;
       }
-      return;
+      return false;
     }
     case TValueKind::Float: {
       // A BCD buffer holds the amount times 10,000.
       const double number = column.Type == ftBCD ? static_cast<double>(Read<int64_t>(value)) / 10000.0
                                                  : Read<double>(value);
       cell.Kind = TCell::Literal;
-      cell.Value = TJson(number).dump();
-      return;
+      cell.Buffer = TJson(number).dump();
+      return false;
     }
     case TValueKind::Boolean:
       cell.Kind = TCell::Literal;
-      cell.Value = Read<int16_t>(value) != 0 ? "true" : "false";
-      return;
+      cell.Buffer = Read<int16_t>(value) != 0 ? "true" : "false";
+      return false;
     case TValueKind::Date:
       cell.Kind = TCell::Text;
-      cell.Value = DateText(Read<int32_t>(value));
-      return;
+      cell.Buffer = DateText(Read<int32_t>(value));
+      return false;
     case TValueKind::DateTime:
       cell.Kind = TCell::Text;
-      cell.Value = DateTimeText(Read<double>(value));
-      return;
+      cell.Buffer = DateTimeText(Read<double>(value));
+      return false;
     case TValueKind::Text:
     case TValueKind::Other: break;
   }
