@@ -3,6 +3,7 @@
 // does not grow with the table.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -57,7 +58,7 @@ class TRecordCells {
   std::vector<TColumn> FColumns;
   std::vector<std::string> FNames;
   std::vector<TCell> FCells;
-  std::vector<char> FValue;  // a decoded value buffer, as wide as the widest field
+  std::array<char, 8> FValue{};  // the value buffer of a number, date or date-time
   TMemoryStream FMemo;
 };
 

@@ -38,7 +38,6 @@ TRecordCells::TRecordCells(TOpenTable& table, const std::vector<std::string>& ir
     iranSystem.push_back(field.FieldNo() - 1);
   }
   const TDbfFile& file = table.File();
-  size_t widest = 0;
   for (int i = 0; i < file.FieldDefs().Count(); ++i) {
     const TDbfFieldDef& def = file.FieldDefs().Items(i);
     if (&def == file.NullField()) continue;
@@ -46,11 +45,8 @@ TRecordCells::TRecordCells(TOpenTable& table, const std::vector<std::string>& ir
     FColumns.push_back({i, ValueKind(def.FieldType()), def.FieldType(), isIranSystem,
                         def.NullPosition() >= 0});
     FNames.push_back(CodePageToUtf8(def.FieldName(), table.TextCodePage()));
-    widest = std::max(widest, static_cast<size_t>(def.Size()));
   }
   FCells.resize(FColumns.size());
-  // Room for the widest value as text and its end byte, and for any number or date buffer.
-  FValue.resize(widest + 1 + sizeof(int64_t));
 }
 
 const std::vector<TCell>& TRecordCells::Decode(const uint8_t* record) {
@@ -84,7 +80,7 @@ bool TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TC
     return false;
   }
   const bool blob = column.Kind == TValueKind::Memo || column.Kind == TValueKind::Binary;
-  char* value = FValue.data();
+  char* value = FValue.data();  // a number, date or date-time; text and memos do not come here
   if (flaggedNull ||
       !file.DecodeField(column.Field, column.Type, record, blob ? nullptr : value, true)) {
     cell.Kind = TCell::Null;
