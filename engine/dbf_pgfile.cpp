@@ -239,14 +239,15 @@ bool TPagedFile::ReadAhead(int64_t offset, int64_t count, void* buffer, int64_t&
   if (!(othersCannotWrite || scanning) || count > kReadAheadSize / 4) return false;
   const bool sequential = offset == FLastReadEnd;
   FLastReadEnd = offset + count;
-  // Others may be writing: a byte read once, or out of order, is read again from the file.
-  if (!othersCannotWrite && !sequential) {
+  // Others may be writing: a byte read once, or out of order, is read again from the file, and
+  // so is anything read under a lock, which the reader may be about to write back.
+  if (!othersCannotWrite && (!sequential || !FHeldLocks.empty())) {
     FReadAhead.clear();
     return false;
   }
   const int64_t windowEnd = FReadAheadOffset + static_cast<int64_t>(FReadAhead.size());
   if (offset < FReadAheadOffset || offset + count > windowEnd) {
-    if (!sequential) return false;
+    if (!sequential || !FHeldLocks.empty()) return false;
     FReadAhead.resize(static_cast<size_t>(kReadAheadSize));
     int64_t filled = RawRead(offset, kReadAheadSize, FReadAhead.data());
     FReadAhead.resize(static_cast<size_t>(std::max<int64_t>(filled, 0)));

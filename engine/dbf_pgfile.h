@@ -117,8 +117,9 @@ class TPagedFile {
   // In the exclusive modes forward sequential reads are served from a window filled by one
   // large read, since no one else writes. A reader that walks a shared table from end to end
   // may ask for the same: each record then comes as it stood when its window was read, as if
-  // the reader had read the whole window in one call, and any read out of order goes to the
-  // file. Off by default, so that a shared reader sees a record as it is when it asks. Only
+  // the reader had read the whole window in one call; any read out of order, and any read while
+  // this object holds a lock, goes to the file. Off by default, so that a shared reader sees a
+  // record as it is when it asks. Only
   // table files (virtual locks) read ahead in the shared modes: a memo or index page must be
   // read under its lock.
   bool ScanReadAhead() const { return FScanReadAhead; }

@@ -76,13 +76,13 @@ TEST_F(PagedFileTest, SequentialReadsSeeTheFilesOwnWritesAndEnd) {
 }
 
 // Another writer of a shared table: a plain reader sees each record as it is when it asks; a
-// scanning reader may be served from its window, but never for a record it reads again or out
-// of order, and records added behind the window's end are read from the file whole.
+// scanning reader may be served from its window, but never for a record it reads again, out of
+// order or under a lock, and records added behind the window's end are read from the file whole.
 TEST_F(PagedFileTest, SharedReadersSeeOtherWritersChanges) {
   auto writer = OpenTableShaped(97 + 400 * 20, amSharedOpen);
   auto reader = std::make_unique<TPagedFile>();
   reader->SetFileName(FName);
-  reader->SetMode(amReadOnly);
+  reader->SetMode(amSharedOpen);
   reader->OpenStorage();
   reader->SetHeaderLength(97);
   reader->SetRecordLength(20);
@@ -110,6 +110,13 @@ TEST_F(PagedFileTest, SharedReadersSeeOtherWritersChanges) {
   for (int32_t n = 12; n <= 400; ++n) readAs(n);
   EXPECT_EQ(readAs(401), 'd');
   EXPECT_EQ(reader->ReadRecordAt(402, back.data()), 0);
+
+  // What a reader reads under a lock it may write back: it comes from the file.
+  for (int32_t n = 1; n <= 20; ++n) readAs(n);
+  write(21, 'e');
+  ASSERT_TRUE(reader->LockSlot(21, false));
+  EXPECT_EQ(readAs(21), 'e');
+  reader->UnlockSlot(21);
 }
 
 TEST_F(PagedFileTest, ResizeToNoRecordsLeavesTheHeader) {
