@@ -28,12 +28,13 @@ void Dump(const TDumpOptions& options) {
   for (const TDumpStep& step : DumpSteps())
     if (TRecordTest test = step ? step(table) : TRecordTest()) tests.push_back(std::move(test));
   auto accepts = [&](const uint8_t* record) {
-    return std::all_of(tests.begin(), tests.end(), [&](const TRecordTest& test) { return test(record); });
+    return std::all_of(tests.begin(), tests.end(),
+                       [&](const TRecordTest& test) { return test(record); });
   };
 
   TDbfFile& file = table.File();
   file.SetScanReadAhead(true);
-  const std::unique_ptr<TDumpWriter> writer = MakeDumpWriter(options.Format, options.Deleted, stdout);
+  const auto writer = MakeDumpWriter(options.Format, options.Deleted, stdout);
   writer->Begin(cells.Names());
   std::vector<uint8_t> record(static_cast<size_t>(file.RecordSize()));
   // As the dataset walks: records another process adds meanwhile are taken, a record cut short

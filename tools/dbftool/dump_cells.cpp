@@ -41,7 +41,8 @@ TRecordCells::TRecordCells(TOpenTable& table, const std::vector<std::string>& ir
   for (int i = 0; i < file.FieldDefs().Count(); ++i) {
     const TDbfFieldDef& def = file.FieldDefs().Items(i);
     if (&def == file.NullField()) continue;
-    const bool isIranSystem = std::find(iranSystem.begin(), iranSystem.end(), i) != iranSystem.end();
+    const bool isIranSystem =
+        std::find(iranSystem.begin(), iranSystem.end(), i) != iranSystem.end();
     FColumns.push_back({i, ValueKind(def.FieldType()), def.FieldType(), isIranSystem,
                         def.NullPosition() >= 0});
     FNames.push_back(CodePageToUtf8(def.FieldName(), table.TextCodePage()));
@@ -66,7 +67,8 @@ bool TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TC
   if (column.Kind == TValueKind::Text) {
     // The text as the dataset reads it, without its copy: no value when blank, and it ends at
     // a zero byte. Blank text is empty text, except in a field that can hold null.
-    std::string_view bytes = flaggedNull ? std::string_view() : file.FieldText(column.Field, record);
+    std::string_view bytes =
+        flaggedNull ? std::string_view() : file.FieldText(column.Field, record);
     cell.Kind = bytes.empty() && column.Nullable ? TCell::Null : TCell::Text;
     bytes = bytes.substr(0, bytes.find('\0'));
     if (column.IranSystem && !bytes.empty()) {
@@ -109,8 +111,9 @@ bool TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TC
     }
     case TValueKind::Float: {
       // A BCD buffer holds the amount times 10,000.
-      const double number = column.Type == ftBCD ? static_cast<double>(Read<int64_t>(value)) / 10000.0
-                                                 : Read<double>(value);
+      const double number = column.Type == ftBCD
+                                ? static_cast<double>(Read<int64_t>(value)) / 10000.0
+                                : Read<double>(value);
       cell.Kind = TCell::Literal;
       cell.Buffer = TJson(number).dump();
       return false;
