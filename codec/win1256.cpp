@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "codec/utf8.h"
+
 namespace {
 
 // Unicode of the bytes 0x80..0xFF; bytes below 0x80 are ASCII.
@@ -51,24 +53,6 @@ std::string CodePointText(char32_t cp) {
   return buffer;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 void AppendByteOf(std::string& out, char32_t cp, std::size_t offset) {
   const auto& table = ByteOf();
   const auto found = table.find(cp);
@@ -85,26 +69,10 @@ void AppendByteOf(std::string& out, char32_t cp, std::size_t offset) {
                       offset);
 }
 
-// Decodes the UTF-8 sequence at text[i], advancing i; rejects overlong forms, surrogates and
-// values beyond U+10FFFF as malformed.
-char32_t NextUtf8(std::string_view text, std::size_t& i) {
-  const std::size_t start = i;
-  const unsigned char lead = static_cast<unsigned char>(text[i++]);
-  if (lead < 0x80) return lead;
-  int length;
-  char32_t cp;
-  if (lead >= 0xC2 && lead <= 0xDF) { length = 2; cp = lead & 0x1F; }
-  else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; cp = lead & 0x0F; }
-  else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; cp = lead & 0x07; }
-  else ThrowMalformed("UTF-8", start);
-  for (int k = 1; k < length; ++k) {
-    if (i >= text.size()) ThrowMalformed("UTF-8", start);
-    const unsigned char next = static_cast<unsigned char>(text[i++]);
-    if ((next & 0xC0) != 0x80) ThrowMalformed("UTF-8", start);
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ThrowMalformed("UTF-8", start);
+// The code point at text[i], advancing i; malformed UTF-8 is an error.
+char32_t NextUtf8OrThrow(std::string_view text, std::size_t& i) {
+  char32_t cp = 0;
+  if (!NextUtf8(text, i, cp)) ThrowMalformed("UTF-8", i);
   return cp;
 }
 
@@ -147,7 +115,7 @@ std::string Utf8ToWin1256(std::string_view text) {
   result.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t start = i;
-    AppendByteOf(result, NextUtf8(text, i), start);
+    AppendByteOf(result, NextUtf8OrThrow(text, i), start);
   }
   return result;
 }

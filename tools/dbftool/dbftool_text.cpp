@@ -3,29 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/utf8.h"
 #include "platform/os/codepage.h"
 #include "platform/rtl/sysutils.h"
 #include "tools/dbftool/dbftool.h"
 
 namespace {
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 void AppendUtf16(std::u16string& out, char32_t c) {
   if (c < 0x10000) {
@@ -65,26 +48,10 @@ bool IsAsciiWord(const char* bytes) {
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    int extra;
+  for (size_t i = 0; i < text.size();) {
     char32_t c;
-    if (lead < 0x80) { extra = 0; c = lead; }
-    else if (lead >= 0xC2 && lead < 0xE0) { extra = 1; c = lead & 0x1F; }
-    else if (lead >= 0xE0 && lead < 0xF0) { extra = 2; c = lead & 0x0F; }
-    else if (lead >= 0xF0 && lead < 0xF5) { extra = 3; c = lead & 0x07; }
-    else MalformedUtf8(i);
-    if (i + extra >= text.size()) MalformedUtf8(i);
-    for (int k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) MalformedUtf8(i);
-      c = (c << 6) | (next & 0x3F);
-    }
-    const bool overlong = (extra == 2 && c < 0x800) || (extra == 3 && c < 0x10000);
-    if (overlong || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) MalformedUtf8(i);
+    if (!NextUtf8(text, i, c)) MalformedUtf8(i);
     AppendUtf16(out, c);
-    i += extra + 1;
   }
   return out;
 }
