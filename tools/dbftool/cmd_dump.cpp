@@ -1,9 +1,11 @@
 // dbftool dump: every record's values as JSON or CSV. The records are read from the table file
 // in order, with the scan read-ahead of a shared reader: each record comes as it stood when its
 // part of the file was read, as with one large read.
-#include <algorithm>
 #include <cstdio>
+#include <memory>
 
+#include "engine/dbf_parser.h"
+#include "platform/os/codepage.h"
 #include "tools/dbftool/dump.h"
 
 namespace {
@@ -13,24 +15,34 @@ struct TDumpOptions {
   std::string Format = "json";
   bool Deleted = false;
   std::vector<std::string> IranSystemFields;
+  std::string Filter;
 };
 
-// The steps other command files add through AddDumpOption, run in the order they were added.
-std::vector<TDumpStep>& DumpSteps() {
-  static std::vector<TDumpStep> steps;
-  return steps;
-}
+// Whether a record passes the filter expression, set up as the dataset sets up its filter:
+// trimmed text translated to the ANSI code page, "=" matching patterns, case counting; the
+// expression's literals are typed in that code page. Everything passes without an expression.
+class TRecordFilter {
+ public:
+  TRecordFilter(TOpenTable& table, const std::string& expression) {
+    if (expression.empty()) return;
+    FParser = std::make_unique<TDbfParser>(&table.File());
+    FParser->SetRawStrings(false);
+    FParser->SetPartialMatch(true);
+    FParser->SetCaseInsensitive(false);
+    FParser->UseExpression(Utf8ToCodePage(expression, AnsiCodePage()));
+  }
+  bool Accepts(const uint8_t* record) {
+    return !FParser || FParser->EvaluateRecord(record)[0] != 0;
+  }
+
+ private:
+  std::unique_ptr<TDbfParser> FParser;
+};
 
 void Dump(const TDumpOptions& options) {
   TOpenTable table(options.Table, false);
   TRecordCells cells(table, options.IranSystemFields);
-  std::vector<TRecordTest> tests;
-  for (const TDumpStep& step : DumpSteps())
-    if (TRecordTest test = step ? step(table) : TRecordTest()) tests.push_back(std::move(test));
-  auto accepts = [&](const uint8_t* record) {
-    return std::all_of(tests.begin(), tests.end(),
-                       [&](const TRecordTest& test) { return test(record); });
-  };
+  TRecordFilter filter(table, options.Filter);
 
   TDbfFile& file = table.File();
   file.SetScanReadAhead(true);
@@ -42,7 +54,7 @@ void Dump(const TDumpOptions& options) {
   for (int32_t recNo = 1; file.RecordExists(recNo); ++recNo) {
     if (file.ReadRecordAt(recNo, record.data()) != file.RecordSize()) break;
     const bool deleted = record[0] == kDbfDeletedFlag;
-    if ((deleted && !options.Deleted) || !accepts(record.data())) continue;
+    if ((deleted && !options.Deleted) || !filter.Accepts(record.data())) continue;
     writer->Record(recNo, deleted, cells.Decode(record.data()));
   }
   writer->End();
@@ -61,9 +73,7 @@ void AddDumpCommand(CLI::App& app) {
   dump->add_option("--iransystem", options->IranSystemFields,
                    "text fields holding Iran System text, shown decoded")
       ->delimiter(',');
+  dump->add_option("--filter", options->Filter,
+                   "only the records this dBase expression accepts, e.g. \"SALARY > 1000\"");
   dump->callback([options] { Dump(*options); });
-}
-
-void AddDumpOption(CLI::App& app, const std::function<TDumpStep(CLI::App& dump)>& addOption) {
-  DumpSteps().push_back(addOption(*app.get_subcommand("dump")));
 }

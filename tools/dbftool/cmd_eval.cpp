@@ -1,5 +1,4 @@
-// dbftool eval: the type and value of a dBase expression for every record of a table, or one;
-// and dump's --filter, which walks only the records a filter expression accepts.
+// dbftool eval: the type and value of a dBase expression for every record of a table, or one.
 #include <cstring>
 #include <iostream>
 #include <vector>
@@ -100,23 +99,4 @@ void AddEvalCommand(CLI::App& app) {
   eval->add_flag("--ignore-case", options->IgnoreCase, "compare text without regard to case");
   eval->add_flag("--exact", options->Exact, "\"=\" compares whole texts, without * patterns");
   eval->callback([options] { Evaluate(*options); });
-}
-
-void AddDumpFilterOption(CLI::App& app) {
-  AddDumpOption(app, [](CLI::App& dump) -> TDumpStep {
-    auto filter = std::make_shared<std::string>();
-    dump.add_option("--filter", *filter,
-                    "only the records this dBase expression accepts, e.g. \"SALARY > 1000\"");
-    return [filter](TOpenTable& table) -> TRecordTest {
-      if (filter->empty()) return {};
-      // Set up as the dataset sets up its filter: trimmed text translated to the ANSI code
-      // page, "=" matching patterns, case counting; the literals are typed in that code page.
-      auto parser = std::make_shared<TDbfParser>(&table.File());
-      parser->SetRawStrings(false);
-      parser->SetPartialMatch(true);
-      parser->SetCaseInsensitive(false);
-      parser->UseExpression(Utf8ToCodePage(*filter, AnsiCodePage()));
-      return [parser](const uint8_t* record) { return parser->EvaluateRecord(record)[0] != 0; };
-    };
-  });
 }

@@ -32,8 +32,7 @@ void AddDeleteCommand(CLI::App& app);
 void AddIranSystemCommand(CLI::App& app);
 void AddCreateCommand(CLI::App& app);  // cmd_create.cpp: create, pack
 void AddPackCommand(CLI::App& app);
-void AddEvalCommand(CLI::App& app);       // cmd_eval.cpp: eval, and dump's --filter
-void AddDumpFilterOption(CLI::App& app);  // REQUIRES: AddDumpCommand ran
+void AddEvalCommand(CLI::App& app);
 
 // Parses the command line and runs the chosen command. Errors (the engine's message, or the
 // tool's own) go to standard error as "dbftool: <message>" and give exit code 1.
@@ -44,18 +43,6 @@ class EToolError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-class TOpenTable;
-
-// ---- Hook for options that shape what dump walks ----
-// Whether dump puts out a record (its RecordSize() bytes).
-using TRecordTest = std::function<bool(const uint8_t* record)>;
-// Runs on the open table before dump walks it and returns the test the option's value asks
-// for, or an empty function when the option was not given.
-using TDumpStep = std::function<TRecordTest(TOpenTable& table)>;
-// `addOption` puts its option on the dump subcommand and returns its step.
-// REQUIRES: AddDumpCommand ran.
-void AddDumpOption(CLI::App& app, const std::function<TDumpStep(CLI::App& dump)>& addOption);
 
 // ---- Opening a table ----
 struct TTableOptions {

@@ -6,7 +6,6 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   AddInfoCommand(app);
   AddDumpCommand(app);
-  AddDumpFilterOption(app);
   AddAppendCommand(app);
   AddSetCommand(app);
   AddDeleteCommand(app);
