@@ -144,14 +144,10 @@ bool TDbf::IsDeleted() {
 
 void TDbf::CompileFilter(const std::string& text) {
   if (text.empty()) return;
-  if (!FParser && FDbfFile) {
-    FParser = std::make_unique<TDbfParser>(FDbfFile.get());
-    // Trimmed text in the ANSI code page, so that string fields compare as the user typed.
-    FParser->SetRawStrings(false);
-  }
+  if (!FParser && FDbfFile) FParser = std::make_unique<TDbfParser>(FDbfFile.get());
   if (!FParser) return;
-  FParser->SetPartialMatch((FilterOptions() & foNoPartialCompare) == 0);
-  FParser->SetCaseInsensitive((FilterOptions() & foCaseInsensitive) != 0);
+  // Trimmed text in the ANSI code page, so that string fields compare as the user typed.
+  FParser->SetFilterOptions(FilterOptions());
   FParser->UseExpression(text);
 }
 

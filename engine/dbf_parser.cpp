@@ -241,6 +241,12 @@ void TDbfParser::SetRawStrings(bool value) {
     if (var->FieldResultType() == etString) static_cast<TStringFieldVar*>(var.get())->SetRawMode(value);
 }
 
+void TDbfParser::SetFilterOptions(TFilterOptions options) {
+  SetRawStrings(false);
+  SetPartialMatch((options & foNoPartialCompare) == 0);
+  SetCaseInsensitive((options & foCaseInsensitive) != 0);
+}
+
 // ---- TDbfIndexParser ----
 
 void TDbfIndexParser::AfterParse(const std::string& text) {

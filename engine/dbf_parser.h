@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/dbf_prscore.h"
+#include "platform/db/dataset.h"
 
 class TDbfFile;
 class TDbfFieldDef;
@@ -162,6 +163,10 @@ class TDbfParser : public TCustomExpressionParser {
   void SetPartialMatch(bool value);
   // Switches the existing string variables in place.
   void SetRawStrings(bool value);
+  // The text comparisons of a dataset filter with these options: trimmed text translated to
+  // the ANSI code page, "=" matching patterns unless foNoPartialCompare, case counting unless
+  // foCaseInsensitive.
+  void SetFilterOptions(TFilterOptions options);
 
  protected:
   void FillWords() override;

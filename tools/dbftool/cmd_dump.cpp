@@ -18,17 +18,15 @@ struct TDumpOptions {
   std::string Filter;
 };
 
-// Whether a record passes the filter expression, set up as the dataset sets up its filter:
-// trimmed text translated to the ANSI code page, "=" matching patterns, case counting; the
-// expression's literals are typed in that code page. Everything passes without an expression.
+// Whether a record passes the filter expression, which compares as a dataset filter with the
+// default options does; its literals are typed in the ANSI code page. Everything passes
+// without an expression.
 class TRecordFilter {
  public:
   TRecordFilter(TOpenTable& table, const std::string& expression) {
     if (expression.empty()) return;
     FParser = std::make_unique<TDbfParser>(&table.File());
-    FParser->SetRawStrings(false);
-    FParser->SetPartialMatch(true);
-    FParser->SetCaseInsensitive(false);
+    FParser->SetFilterOptions(0);
     FParser->UseExpression(Utf8ToCodePage(expression, AnsiCodePage()));
   }
   bool Accepts(const uint8_t* record) {
