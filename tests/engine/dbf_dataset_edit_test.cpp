@@ -17,8 +17,7 @@ using Names = std::vector<std::string>;
 class DbfEditTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    MakeTable(FFile, {{"NAME", ftString, 10}, {"N", ftInteger}},
-              {{"r1", "1"}, {"r2", "2"}, {"r3", "3"}, {"r4", "4"}, {"r5", "5"}});
+    MakeFiveRecords(FFile);
     FDbf = NewDbf(FFile);
   }
 

@@ -15,10 +15,8 @@ using Ints = std::vector<int>;
 
 class DbfNavTest : public ::testing::Test {
  protected:
-  // FIVE.DBF: records 1..5 with NAME "r1".."r5" and N 1..5.
   void SetUp() override {
-    MakeTable(FFile, {{"NAME", ftString, 10}, {"N", ftInteger}},
-              {{"r1", "1"}, {"r2", "2"}, {"r3", "3"}, {"r4", "4"}, {"r5", "5"}});
+    MakeFiveRecords(FFile);
     FDbf = NewDbf(FFile);
   }
 

@@ -27,6 +27,11 @@ void MakeTable(const std::string& fileName, const std::vector<TColumn>& columns,
   dbf->Close();
 }
 
+void MakeFiveRecords(const std::string& fileName) {
+  MakeTable(fileName, {{"NAME", ftString, 10}, {"N", ftInteger}},
+            {{"r1", "1"}, {"r2", "2"}, {"r3", "3"}, {"r4", "4"}, {"r5", "5"}});
+}
+
 void DeleteRecords(const std::string& fileName, const std::vector<int>& recNos) {
   std::unique_ptr<TDbf> dbf = NewDbf(fileName);
   dbf->Open();

@@ -23,6 +23,8 @@ std::unique_ptr<TDbf> NewDbf(const std::string& fileName);
 // ("" leaves the field blank).
 void MakeTable(const std::string& fileName, const std::vector<TColumn>& columns,
                const TRows& rows, int level = kLevelDbase4);
+// The table most dataset tests walk: records 1..5 with NAME "r1".."r5" and N 1..5.
+void MakeFiveRecords(const std::string& fileName);
 // Marks the records of these physical numbers deleted, through the dataset.
 void DeleteRecords(const std::string& fileName, const std::vector<int>& recNos);
 
