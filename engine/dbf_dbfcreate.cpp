@@ -28,22 +28,6 @@ constexpr int32_t kFoxProBacklinkSize = 263;
 constexpr int32_t kMaxHeaderLength = 0xFFFF;
 constexpr int32_t kMaxRecordLength = 0xFFFF;
 
-// Descriptor offsets, levels 3, 4 and 25 (32 bytes).
-constexpr int kNameSize = 11;  // 10 characters and a zero byte
-constexpr int kTypeOffset = 11;
-constexpr int kFoxProFieldOffset = 12;
-constexpr int kLengthOffset = 16;
-constexpr int kDecimalsOffset = 17;
-constexpr int kFoxProFlagsOffset = 18;
-constexpr uint8_t kFoxProNullableFlag = 0x02;
-// Level 7 (48 bytes).
-constexpr int kNameSizeLevel7 = 32;  // 31 characters and a zero byte
-constexpr int kTypeOffsetLevel7 = 32;
-constexpr int kLengthOffsetLevel7 = 33;
-constexpr int kDecimalsOffsetLevel7 = 34;
-
-constexpr char kNullFieldName[] = "_NULLFLAGS";
-
 bool MakesVisualFoxPro(uint8_t type) {
   return type == '+' || type == '0' || type == 'O' || type == 'T' || type == 'Y';
 }
@@ -55,26 +39,27 @@ void PutName(uint8_t* descriptor, const std::string& name, int width) {
 void BuildDescriptor(uint8_t* d, const TDbfFieldDef& def, int level) {
   const uint8_t type = def.NativeFieldType();
   if (level == kLevelDbase7) {
-    PutName(d, def.FieldName(), kNameSizeLevel7);
-    d[kTypeOffsetLevel7] = type;
-    d[kLengthOffsetLevel7] = static_cast<uint8_t>(def.Size());
-    d[kDecimalsOffsetLevel7] = static_cast<uint8_t>(def.Precision());
+    PutName(d, def.FieldName(), kDbfDescNameSizeLevel7);
+    d[kDbfDescTypeLevel7] = type;
+    d[kDbfDescLengthLevel7] = static_cast<uint8_t>(def.Size());
+    d[kDbfDescDecimalsLevel7] = static_cast<uint8_t>(def.Precision());
     PutLE32(d + kDbfDescriptorAutoIncLevel7, static_cast<uint32_t>(def.AutoIncNext()));
     return;
   }
-  PutName(d, def.FieldName(), kNameSize);
-  d[kTypeOffset] = type;
+  PutName(d, def.FieldName(), kDbfDescNameSize);
+  d[kDbfDescType] = type;
   if (level == kLevelFoxPro && type == 'C') {
-    d[kLengthOffset] = static_cast<uint8_t>(def.Size() % 256);
-    d[kDecimalsOffset] = static_cast<uint8_t>(def.Size() / 256);
+    d[kDbfDescLength] = static_cast<uint8_t>(def.Size() % 256);
+    d[kDbfDescDecimals] = static_cast<uint8_t>(def.Size() / 256);
   } else {
-    d[kLengthOffset] = static_cast<uint8_t>(def.Size());
-    d[kDecimalsOffset] = static_cast<uint8_t>(def.Precision());
+    d[kDbfDescLength] = static_cast<uint8_t>(def.Size());
+    d[kDbfDescDecimals] = static_cast<uint8_t>(def.Precision());
   }
   if (level == kLevelFoxPro) {
-    PutLE32(d + kFoxProFieldOffset, static_cast<uint32_t>(def.Offset()));
+    PutLE32(d + kDbfDescFoxProOffset, static_cast<uint32_t>(def.Offset()));
     // Kept so that a pack does not turn the null values of nullable fields into blanks.
-    if (def.NullPosition() >= 0 && def.FieldName() != kNullFieldName) d[kFoxProFlagsOffset] = kFoxProNullableFlag;
+    if (def.NullPosition() >= 0 && def.FieldName() != kDbfNullFieldName)
+      d[kDbfDescFoxProFlags] = kDbfFoxProNullableFlag;
   }
 }
 

@@ -14,10 +14,8 @@
 namespace {
 
 constexpr char kLockFieldName[] = "_DBASELOCK";
-constexpr char kNullFieldName[] = "_NULLFLAGS";
 // The first 8 bytes of _DBASELOCK are its counter and time stamp; the user name follows.
 constexpr int kLockStampSize = 8;
-constexpr int kLevel25NullableFlag = 0x02;
 constexpr int kFieldPropertiesHeader = 16;
 constexpr int kFieldPropertySize = 15;
 
@@ -135,7 +133,7 @@ void TDbfFile::ReadDescriptors() {
   const bool foxPro = FTableLevel == kLevelFoxPro;
   const int32_t base = level7 ? kDbfHeaderBaseLevel7 : kDbfHeaderBase;
   const int32_t descSize = level7 ? kDbfDescriptorSizeLevel7 : kDbfDescriptorSize;
-  const int32_t nameWidth = level7 ? 32 : 11;
+  const int32_t nameWidth = level7 ? kDbfDescNameSizeLevel7 : kDbfDescNameSize;
   const int32_t slots = std::max(HeaderSize() - base, 0) / descSize;
   uint8_t desc[kDbfDescriptorSizeLevel7];
   int32_t offset = 1;
@@ -148,14 +146,14 @@ void TDbfFile::ReadDescriptors() {
     (void)ReadBytes(base + static_cast<int64_t>(i - 1) * descSize, descSize, desc);
     const char* rawName = reinterpret_cast<const char*>(desc);
     std::string name = AnsiUpperCase(std::string_view(rawName, strnlen(rawName, nameWidth)));
-    uint8_t type = desc[level7 ? 32 : 11];
-    int32_t length = desc[level7 ? 33 : 16];
-    int32_t decimals = desc[level7 ? 34 : 17];
+    uint8_t type = desc[level7 ? kDbfDescTypeLevel7 : kDbfDescType];
+    int32_t length = desc[level7 ? kDbfDescLengthLevel7 : kDbfDescLength];
+    int32_t decimals = desc[level7 ? kDbfDescDecimalsLevel7 : kDbfDescDecimals];
     if (foxPro && (type == 'C' || type == 'c')) {
       length += 256 * decimals;
       decimals = 0;
     }
-    bool isNullFlags = UpperCase(name) == kNullFieldName;
+    bool isNullFlags = UpperCase(name) == kDbfNullFieldName;
     TDbfFieldDef& def = FFieldDefs.Add();
     def.SetFieldName(name);
     def.SetOffset(offset);
@@ -163,7 +161,8 @@ void TDbfFile::ReadDescriptors() {
     def.SetPrecision(decimals);
     if (level7) def.SetAutoIncNext(static_cast<int32_t>(GetLE32(desc + kDbfDescriptorAutoIncLevel7)));
     def.SetNativeFieldType(type);
-    if (foxPro && (desc[18] & kLevel25NullableFlag) && !isNullFlags) def.SetNullPosition(nullPosition++);
+    if (foxPro && (desc[kDbfDescFoxProFlags] & kDbfFoxProNullableFlag) && !isNullFlags)
+      def.SetNullPosition(nullPosition++);
     if (name.empty() || def.FieldType() == ftUnknown) RaiseDbfError(STRING_INVALID_DBF_FILE);
     if (level7 && def.NativeFieldType() == '+') FAutoIncPresent = true;
     // A lock field too short for its counter and time stamp is treated as an ordinary field.

@@ -55,10 +55,24 @@ inline constexpr int32_t kDbfHeaderLanguageId = 29;
 inline constexpr int32_t kDbfHeaderLanguageName = 32;
 inline constexpr int32_t kDbfLanguageNameSize = 32;
 inline constexpr int32_t kDbfDescriptorAutoIncLevel7 = 42;
+// Field descriptor offsets, levels 3, 4 and 25; then level 7's.
+inline constexpr int32_t kDbfDescNameSize = 11;  // 10 characters and a zero byte
+inline constexpr int32_t kDbfDescType = 11;
+inline constexpr int32_t kDbfDescFoxProOffset = 12;
+inline constexpr int32_t kDbfDescLength = 16;
+inline constexpr int32_t kDbfDescDecimals = 17;
+inline constexpr int32_t kDbfDescFoxProFlags = 18;
+inline constexpr uint8_t kDbfFoxProNullableFlag = 0x02;
+inline constexpr int32_t kDbfDescNameSizeLevel7 = 32;  // 31 characters and a zero byte
+inline constexpr int32_t kDbfDescTypeLevel7 = 32;
+inline constexpr int32_t kDbfDescLengthLevel7 = 33;
+inline constexpr int32_t kDbfDescDecimalsLevel7 = 34;
 inline constexpr uint8_t kDbfTerminator = 0x0D;
 inline constexpr uint8_t kDbfEndOfFile = 0x1A;
 inline constexpr uint8_t kDbfMemoBit = 0x80;
 inline constexpr uint8_t kDbfDeletedFlag = '*';
+// The level-25 field whose bits say which fields hold no value; no field a user reads or writes.
+inline constexpr char kDbfNullFieldName[] = "_NULLFLAGS";
 
 // The table file's view of one open index file; the index unit's TIndexFile derives from it.
 class TTableIndexFile : public TPagedFile {

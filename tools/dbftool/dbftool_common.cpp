@@ -27,9 +27,6 @@ void CheckCodePage(int codePage) {
     throw EToolError(Format("Code page %d is not available.", codePage));
 }
 
-// The engine's name of a level-25 table's null-flag field (names are read in upper case).
-constexpr std::string_view kNullFlagsName = "_NULLFLAGS";
-
 // The fields every command sees: the dataset's default fields but the null-flag field, which
 // records which fields hold no value and is no field a user reads or writes. The definitions
 // come from a brief read-only open.
@@ -37,7 +34,7 @@ void AddFields(TDbf& dbf) {
   dbf.UpdateFieldDefs();
   for (int i = 0; i < dbf.FieldDefs().Count(); ++i) {
     const TFieldDef& def = *dbf.FieldDefs().Items(i);
-    if (def.Name == kNullFlagsName) continue;
+    if (def.Name == kDbfNullFieldName) continue;
     dbf.Fields().AddField(CreateFieldForDef(def));
   }
 }
