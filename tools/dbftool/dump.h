@@ -51,7 +51,8 @@ class TRecordCells {
   // Makes the cell's value in its buffer, or answers true when its Value could point into the
   // record itself.
   bool DecodeColumn(const TColumn& column, const uint8_t* record, TCell& cell);
-  void LoadMemo(const TColumn& column, const uint8_t* record, std::string& bytes);
+  // The memo's bytes, valid until the next load.
+  std::string_view LoadMemo(const TColumn& column, const uint8_t* record);
 
   TOpenTable& FTable;
   TCodePageDecoder FText;

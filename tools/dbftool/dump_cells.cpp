@@ -91,8 +91,7 @@ bool TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TC
   switch (column.Kind) {
     case TValueKind::Memo:
     case TValueKind::Binary: {
-      std::string bytes;
-      LoadMemo(column, record, bytes);
+      const std::string_view bytes = LoadMemo(column, record);
       cell.Kind = column.Kind == TValueKind::Memo ? TCell::Text : TCell::Hex;
       if (cell.Kind == TCell::Text)
         FText.Append(bytes, cell.Buffer);
@@ -137,11 +136,11 @@ bool TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TC
                           file.FieldDefs().Items(column.Field).FieldName()));
 }
 
-void TRecordCells::LoadMemo(const TColumn& column, const uint8_t* record, std::string& bytes) {
+std::string_view TRecordCells::LoadMemo(const TColumn& column, const uint8_t* record) {
   TMemoFile* memo = FTable.File().MemoFile();
   int32_t block = 0;
-  if (!memo || !FTable.File().DecodeField(column.Field, ftInteger, record, &block, true)) return;
+  if (!memo || !FTable.File().DecodeField(column.Field, ftInteger, record, &block, true)) return {};
   FMemo.Clear();
   memo->LoadMemo(block, FMemo);
-  bytes.assign(reinterpret_cast<const char*>(FMemo.Memory()), static_cast<size_t>(FMemo.Size()));
+  return {reinterpret_cast<const char*>(FMemo.Memory()), static_cast<size_t>(FMemo.Size())};
 }
