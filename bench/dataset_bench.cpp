@@ -2,27 +2,22 @@
 // filter event and with a filter expression: the cost of the dataset's record path (cursor,
 // record read, deletion check, filter) per record.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench/scratch_folder.h"
 #include "engine/dbf.h"
 
 namespace {
 
 constexpr int kRecords = 100000;
 
-// The table, made once per run in a temporary folder that is removed at exit.
-class TBenchTable {
- public:
-  TBenchTable() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dsbench.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    FDir = pattern;
+// The table, made once per run in the run's scratch folder.
+const std::string& TableName() {
+  static const std::string name = [] {
+    const std::string fileName = bench::ScratchFolder() + "/BENCH.DBF";
     TDbf dbf;
-    dbf.SetTableName(FileName());
+    dbf.SetTableName(fileName);
     dbf.FieldDefs().Add("NAME", ftString, 30);
     dbf.FieldDefs().Add("N", ftInteger);
     dbf.FieldDefs().Add("BORN", ftDate);
@@ -40,27 +35,16 @@ class TBenchTable {
       dbf.Post();
     }
     dbf.Close();
-  }
-  ~TBenchTable() {
-    std::error_code ignored;
-    std::filesystem::remove_all(FDir, ignored);
-  }
-  std::string FileName() const { return FDir + "/BENCH.DBF"; }
-
- private:
-  std::string FDir;
-};
-
-const TBenchTable& Table() {
-  static TBenchTable table;
-  return table;
+    return fileName;
+  }();
+  return name;
 }
 
 enum TFilterKind { kNone, kEvent, kText };
 
 std::unique_ptr<TDbf> OpenTable(TFilterKind filter) {
   auto dbf = std::make_unique<TDbf>();
-  dbf->SetTableName(Table().FileName());
+  dbf->SetTableName(TableName());
   dbf->Open();
   if (filter == kEvent) {
     TField* n = dbf->FieldByName("N");

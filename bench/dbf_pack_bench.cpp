@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "bench/scratch_folder.h"
 #include "engine/dbf_dbffile.h"
 #include "engine/dbf_memo.h"
 
@@ -51,8 +52,7 @@ std::string BuildTemplate(const fs::path& folder, int records) {
 
 void BM_PackTenPercentDeleted(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
-  const fs::path folder = fs::temp_directory_path() / "dbf_pack_bench";
-  fs::create_directories(folder);
+  const fs::path folder = bench::ScratchFolder();
   const std::string source = BuildTemplate(folder, records);
   const std::string name = (folder / "work.dbf").string();
   for (auto _ : state) {
@@ -70,7 +70,6 @@ void BM_PackTenPercentDeleted(benchmark::State& state) {
     benchmark::DoNotOptimize(table.CountRecords());
   }
   state.SetItemsProcessed(state.iterations() * records);
-  fs::remove_all(folder);
 }
 
 }  // namespace

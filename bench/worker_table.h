@@ -1,9 +1,7 @@
 // The table the record and dump benchmarks read: one million records shaped like the worker
-// table of a contribution list (27 character and numeric fields), written once per run into a
-// scratch folder that is removed at exit.
+// table of a contribution list (27 character and numeric fields), written once per run into the
+// run's scratch folder.
 #pragma once
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scratch_folder.h"
 #include "engine/dbf_common.h"
 #include "engine/dbf_dbffile.h"
 
@@ -37,16 +36,6 @@ constexpr TFieldShape kWorkerFields[] = {
     {"DSW_PRATE", 'N', 2},   {"DSW_JOB", 'C', 6},    {"PER_NATCOD", 'C', 10},
 };
 constexpr int kFieldCount = sizeof kWorkerFields / sizeof kWorkerFields[0];
-
-inline std::string ScratchFolder() {
-  static const std::string folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dbfbench.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    std::atexit([] { std::filesystem::remove_all(ScratchFolder()); });
-    return pattern;
-  }();
-  return folder;
-}
 
 // An empty level-3 table of the worker schema.
 inline void WriteEmptyTable(const std::string& fileName) {
