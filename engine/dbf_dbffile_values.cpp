@@ -470,7 +470,8 @@ bool TDbfFile::DecodeField(int field, TFieldType type, const uint8_t* record, vo
   }
 
   // Text fields.
-  std::string_view text = FieldText(field, record);
+  std::string_view text = WithoutTrailingBlanks(
+      std::string_view(reinterpret_cast<const char*>(src), static_cast<size_t>(size)));
   if (type != ftString) {
     size_t first = text.find_first_not_of(' ');
     text = first == std::string_view::npos ? std::string_view() : text.substr(first);
