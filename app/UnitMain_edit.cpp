@@ -9,6 +9,21 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/ui/dbgrid.h"
 
+namespace {
+
+// The bytes a text field holds in the file. Lists written by other programs often carry
+// narrower columns than the persistent field declares (names of 20 or 50 for 60), and the
+// engine cuts a longer value to the file's width without a word.
+int StoredWidth(const TField& field) {
+  int width = field.Size();
+  if (TDataSet* dataSet = field.DataSet())
+    if (const TFieldDef* def = dataSet->FieldDefs().FindDef(field.FieldName()))
+      if (def->Size > 0 && def->Size < width) width = def->Size;
+  return width;
+}
+
+}  // namespace
+
 void TfrmCollectiveSecurityInsuranceFloppyEditor::DSKWOR1BeforeInsert(TDataSet*) { Abort(); }
 
 void TfrmCollectiveSecurityInsuranceFloppyEditor::sdbgWKeyDown(TDBGrid*, uint16_t& Key,
@@ -42,11 +57,12 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::DSKWOR1DSW_IDSetText(TField* S
     stored.clear();
   }
   // The stored form can outgrow the field (a lam-alef typed as two letters stays one byte,
-  // but restored word gaps do not): cutting it would drop the logically last letters, so the
-  // value is refused and the cell keeps what it had.
-  if (static_cast<int>(stored.size()) > Sender->Size()) {
+  // but restored word gaps do not): cutting it would drop the logically first letters, which
+  // visual order stores last, so the value is refused and the cell keeps what it had.
+  const int width = StoredWidth(*Sender);
+  if (static_cast<int>(stored.size()) > width) {
     ShowMsgDlg(QString::fromUtf8("متن وارد شده براي اين فيلد طولاني است. اندازه فيلد %1 حرف است.")
-                   .arg(Sender->Size()),
+                   .arg(width),
                mtError, {mbOK}, 0);
     return;
   }

@@ -198,6 +198,33 @@ TEST_F(EditTest, OverLongValueIsRefused) {
   ExpectUnchanged(false, true);
 }
 
+// Lists of other writers carry name columns narrower than the declared 60: the width that
+// counts is the file's. A name that fits is stored whole; a longer one is refused, not cut
+// (cutting visual-order bytes drops the name's first letters).
+TEST_F(EditTest, NameWiderThanTheFilesColumnIsRefused) {
+  CopyNarrowed(Temp(kWorkerFile), "narrow/DSKWOR0593.DBF", {{"DSW_FNAME", 20}});
+  CopyIn(Temp(kHeaderFile), "narrow/DSKKAR0593.DBF");
+  ChooseFile(Temp("narrow/DSKWOR0593.DBF"));
+  ASSERT_TRUE(window->DSKWOR1->Active());
+  TField* name = Worker()->FieldByName("DSW_FNAME");
+  ASSERT_EQ(name->Size(), 60);
+
+  const QString fits = U(u"عبدالرحمن محمدرضا");
+  Worker()->Edit();
+  EXPECT_FALSE(CatchDialog([&] { name->SetText(QStringToDisplay(fits)); }).Shown);
+  Worker()->Post();
+
+  const QString tooLong = U(u"عبدالرحمن محمدرضا حسين");
+  Worker()->Edit();
+  const TShownDialog dialog = CatchDialog([&] { name->SetText(QStringToDisplay(tooLong)); });
+  EXPECT_TRUE(dialog.Shown);
+  EXPECT_EQ(dialog.Message, U(u"متن وارد شده براي اين فيلد طولاني است. اندازه فيلد 20 حرف است."));
+  Worker()->Post();
+  window.reset();
+  EXPECT_EQ(TStoredTable::Read(Temp("narrow/DSKWOR0593.DBF")).Field(1, "DSW_FNAME"),
+            StoredForm(fits, 20));
+}
+
 // A number typed wider than its column is refused with the engine's message, not stored with
 // its leading digits cut: the worker keeps the number it had and the file its bytes.
 TEST_F(EditTest, TooWideNumberIsRefused) {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/dbf_dbffile.h"
 #include "platform/os/codepage.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/dbgrid.h"
@@ -92,6 +93,50 @@ fs::path EditorTest::CopyIn(const fs::path& from, const std::string& name) {
   fs::create_directories(to.parent_path());
   fs::copy_file(from, to, fs::copy_options::overwrite_existing);
   fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+  return to;
+}
+
+fs::path EditorTest::CopyNarrowed(const fs::path& from, const std::string& name,
+                                  const std::map<std::string, int>& widths) {
+  TDbfFile source;
+  source.SetFileName(from.string());
+  source.SetMode(amReadOnly);
+  source.OpenTable();
+  TDbfFieldDefs defs(source.TableLevel());
+  for (int i = 0; i < source.FieldDefs().Count(); ++i) {
+    const TDbfFieldDef& field = source.FieldDefs().Items(i);
+    TDbfFieldDef& def = defs.Add();
+    def.SetFieldName(field.FieldName());
+    def.SetNativeFieldType(field.NativeFieldType());
+    const auto narrowed = widths.find(field.FieldName());
+    def.SetSize(narrowed == widths.end() ? field.Size() : narrowed->second);
+    def.SetPrecision(field.Precision());
+  }
+  const fs::path to = FTemp / name;
+  fs::create_directories(to.parent_path());
+  TDbfFile copy;
+  copy.SetFileName(to.string());
+  copy.SetMode(amExclusiveCreate);
+  copy.SetTableLevel(source.TableLevel());
+  copy.SetLanguageId(source.LanguageId());
+  copy.OpenTable();
+  copy.WriteNewHeader(defs, 0);
+  std::vector<uint8_t> in(static_cast<size_t>(source.RecordSize()));
+  std::vector<uint8_t> out(static_cast<size_t>(copy.RecordSize()));
+  for (int32_t recNo = 1; source.RecordExists(recNo); ++recNo) {
+    source.ReadRecordAt(recNo, in.data());
+    copy.BlankRecord(out.data());
+    out[0] = in[0];
+    for (int i = 0; i < defs.Count(); ++i) {
+      const TDbfFieldDef& was = source.FieldDefs().Items(i);
+      const TDbfFieldDef& now = copy.FieldDefs().Items(i);
+      std::copy_n(in.begin() + was.Offset(), std::min(was.Size(), now.Size()),
+                  out.begin() + now.Offset());
+    }
+    copy.AppendRecord(out.data());
+  }
+  copy.CloseTable();
+  source.CloseTable();
   return to;
 }
 

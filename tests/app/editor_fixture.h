@@ -63,6 +63,10 @@ protected:
   // ---- Files
   // Copies a file into the temporary folder under `name` (writable); answers the copy's path.
   std::filesystem::path CopyIn(const std::filesystem::path& from, const std::string& name);
+  // Writes a copy of table `from` under `name` whose text fields named in `widths` are that
+  // many bytes wide, keeping the first bytes of each value, as lists of other writers are.
+  std::filesystem::path CopyNarrowed(const std::filesystem::path& from, const std::string& name,
+                                     const std::map<std::string, int>& widths);
   // Copies both sample pairs: newer/DSKKAR0593.DBF, DSKWOR0593.DBF; older/DSKKAR0592.DBF,
   // DSKWOR0592.DBF under the temporary folder.
   void CopySamples();
