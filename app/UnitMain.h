@@ -24,6 +24,10 @@ class QToolButton;
 class TDBGrid;
 class TDbf;
 
+// The status line's word on a filter value no row can match: the first character in it that a
+// list cannot hold.
+QString UnmatchableFilterReason(const QString& typed);
+
 // The kind of comparison the worker filter offers for a field, from its data type.
 TFilterClass FieldFilterClass(const TField* field);
 
@@ -84,8 +88,9 @@ private:
   // Runs a handler; what escapes it goes to the application's error display.
   template <typename F>
   void Guarded(F handler);
-  // Filter inputs as the filter reads them: Windows-1256 bytes.
-  std::string TypedValue() const;
+  // Filter inputs as the filter reads them: Windows-1256 bytes. The typed value is nothing
+  // when it holds a character Windows-1256 lacks, which no stored text can contain.
+  std::optional<std::string> TypedValue() const;
   std::string OperatorText() const;
   void SetOperators(TFilterClass filterClass);
 

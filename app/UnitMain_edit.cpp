@@ -1,6 +1,7 @@
 // The editor's own editing rules: no worker inserts, no deletes from the window, packing after
 // a worker deletion, the codec on Persian text fields, and the current worker's position.
 #include <QLabel>
+#include <QLineEdit>
 
 #include "app/UnitMain.h"
 #include "codec/iransystem.h"
@@ -80,6 +81,11 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::DSKWOR1DSW_IDSetText(TField* S
 void TfrmCollectiveSecurityInsuranceFloppyEditor::dsDSKWORDataChange(TDataSource*, TField*) {
   TDataSet* worker = dsDSKWOR.DataSet();
   if (!worker || worker->State() != dsBrowse) return;
+  // A filter value no row can match leaves no position to show, and the user needs to know why.
+  if (worker->Filtered() && !TypedValue()) {
+    pRecCount->setText(UnmatchableFilterReason(cbValue->text()));
+    return;
+  }
   pRecCount->setText(QString("     %1%2%3")
                          .arg(worker->RecNo())
                          .arg(QString::fromUtf8(" از "))

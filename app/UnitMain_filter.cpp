@@ -1,9 +1,11 @@
 // The worker filter's side of the window: the field chooser, the operator list and the
 // record-filter event that reads the three controls.
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "app/UnitMain.h"
+#include "codec/win1256.h"
 #include "engine/dbf.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/ui/dbgrid.h"
@@ -34,6 +36,20 @@ std::string DisplayOf(const QString& text) {
 }
 
 }  // namespace
+
+QString UnmatchableFilterReason(const QString& typed) {
+  for (const char32_t codePoint : typed.toUcs4()) {
+    const QString c = QString::fromUcs4(&codePoint, 1);
+    try {
+      (void)QStringToDisplay(c);
+    } catch (const EWin1256Error&) {
+      return QString::fromUtf8("حرف «%1» در فايل ليست نوشته نمي شود؛ هيچ رديفي با اين مقدار "
+                               "پيدا نمي شود.")
+          .arg(c);
+    }
+  }
+  return {};
+}
 
 TFilterClass FieldFilterClass(const TField* field) {
   switch (field->DataType()) {
@@ -96,9 +112,10 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::SetOperators(TFilterClass filt
 void TfrmCollectiveSecurityInsuranceFloppyEditor::cbValueChange(QObject*) {
   TDataSet* worker = dsDSKWOR.DataSet();
   if (!FFilterField || !worker) return;
+  const std::optional<std::string> value = TypedValue();
   worker->DisableControls();
   try {
-    worker->SetFiltered(!Trim(TypedValue()).empty() && !cbField->currentText().isEmpty());
+    worker->SetFiltered((!value || !value->empty()) && !cbField->currentText().isEmpty());
     worker->Refresh();
   } catch (...) {
     worker->EnableControls();
@@ -107,8 +124,12 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::cbValueChange(QObject*) {
   worker->EnableControls();
 }
 
-std::string TfrmCollectiveSecurityInsuranceFloppyEditor::TypedValue() const {
-  return FilterValueOf(DisplayOf(cbValue->text()));
+std::optional<std::string> TfrmCollectiveSecurityInsuranceFloppyEditor::TypedValue() const {
+  try {
+    return FilterValueOf(QStringToDisplay(cbValue->text()));
+  } catch (const EWin1256Error&) {
+    return std::nullopt;
+  }
 }
 
 std::string TfrmCollectiveSecurityInsuranceFloppyEditor::OperatorText() const {
@@ -120,7 +141,12 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::DSKWOR1FilterRecord(TDataSet* 
   // No usable field (the chooser matches no column, or the field belongs to the other
   // variant's dataset): every worker row is shown.
   if (!FFilterField || FFilterField->DataSet() != DataSet) return;
+  const std::optional<std::string> value = TypedValue();
+  if (!value) {
+    Accept = false;
+    return;
+  }
   FFilterClass = FieldFilterClass(FFilterField);
-  Accept = FilterAccepts(FFilterClass, cbOpr->currentIndex(), OperatorText(), TypedValue(),
+  Accept = FilterAccepts(FFilterClass, cbOpr->currentIndex(), OperatorText(), *value,
                          FilterTextOf(FFilterField->Text()), Accept);
 }

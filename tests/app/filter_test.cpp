@@ -160,6 +160,25 @@ TEST_F(FilterTest, NumbersBeyondThirtyTwoBitsCountAsZero) {
   EXPECT_EQ(RecNos(Rows()), std::vector<int>{large});
 }
 
+// A value with a character no list can hold (a Spanish ñ, an emoji) matches
+// no row, and the status line says which character it is; the filter does not switch off.
+TEST_F(FilterTest, ValueWithACharacterNoListHoldsMatchesNoRow) {
+  for (const QString& value : {QString::fromUtf8("Mu\u00f1oz"), QString::fromUtf8("\U0001F600")}) {
+    SCOPED_TRACE(value.toStdString());
+    ChooseFilterField(U(u"نام"));
+    ChooseOperator(U(u"حاوي"));
+    window->cbValue->setText(value);  // as pasted
+    EXPECT_TRUE(Worker()->Filtered());
+    EXPECT_EQ(RowsShown(*window->sdbgW), 0);
+    const QString missing = value.startsWith('M') ? QString::fromUtf8("\u00f1") : value;
+    EXPECT_EQ(window->pRecCount->text(),
+              U(u"حرف «") + missing + U(u"» در فايل ليست نوشته نمي شود؛ هيچ رديفي با اين مقدار پيدا نمي شود."));
+    EXPECT_TRUE(Rows().empty());
+  }
+  TypeValue(U(u"م"));
+  EXPECT_FALSE(Rows().empty());
+}
+
 // The status line keeps the table's record count and shows the physical number of the row.
 TEST_F(FilterTest, StatusLineCountsEveryRecordWhileFiltered) {
   EXPECT_EQ(window->pRecCount->text(), U(u"     1 از 36"));
