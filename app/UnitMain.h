@@ -85,6 +85,9 @@ private:
   void CreateControls();
   void CreateDataSets();
   void PlaceTopPanelControls();
+  // Probes the worker table for the schema, binds and shows that variant, opens both tables.
+  void OpenPair(const std::string& folder, const std::string& headerName,
+                const std::string& workerName);
   // Runs a handler; what escapes it goes to the application's error display.
   template <typename F>
   void Guarded(F handler);

@@ -9,10 +9,13 @@
 #include <fstream>
 
 #include "engine/dbf.h"
+#include "engine/dbf_dbffile.h"
 #include "platform/ui/dbgrid.h"
 #include "tests/app/editor_fixture.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const QString kHeaderMissing = U(u"فايل ليست ماهانه وجود ندارد.");
 const QString kWorkerMissing = U(u"فايل ليست ريز كاركرد وجود ندارد.");
@@ -95,6 +98,33 @@ TEST_F(OpenTest, MissingPartnerIsReportedAndNothingStaysOpen) {
     EXPECT_FALSE(window->DSKKAR1->Active());
     EXPECT_FALSE(window->DSKWOR1->Active());
   }
+}
+
+// Persian folder and file names, common where the editor is used, read as typed in every
+// message: the missing partner's dialog, and the error display for a table another program
+// holds exclusively.
+TEST_F(OpenTest, PersianFolderNamesReadInMessages) {
+  CopySamples();
+  const std::string folder = "ليست مهر/";
+  const fs::path worker = CopyIn(Temp("newer/DSKWOR0593.DBF"), folder + "DSKWOR0593.DBF");
+  CopyIn(Temp("newer/DSKKAR0593.DBF"), folder + "DSKKAR0593.DBF");
+  ChooseFile(worker);
+  EXPECT_TRUE(window->DSKWOR1->Active());
+
+  const fs::path lonely = CopyIn(worker, folder + "DSKWOR مهر.DBF");
+  const TShownDialog dialog = CatchDialog([&] { ChooseFile(lonely); });
+  EXPECT_EQ(dialog.Message, kHeaderMissing + U(u"\nDSKKAR مهر.DBF"));
+
+  TDbfFile holder;
+  holder.SetFileName(worker.string());
+  holder.SetMode(amExclusiveOpen);
+  holder.OpenTable();
+  ChooseFile(worker);
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors[0].startsWith("Cannot open file \"" + QString::fromStdString(worker.string()) + "\"."))
+      << errors[0].toStdString();
+  errors.clear();
+  holder.CloseTable();
 }
 
 // Most keystrokes while a path is typed name no file: nothing is said and nothing is open.
