@@ -63,9 +63,9 @@ TOsError ErrorOfKind(TOsErrorKind kind, int code, std::string text = {}) {
   return TOsError{kind, code, std::move(text)};
 }
 
-// The one place where errno becomes an error. A lock call reports a conflict as EAGAIN or
-// EACCES, so for it both mean a lock violation.
-TOsError ErrorFromErrno(int code, bool lockCall = false) {
+}  // namespace
+
+TOsError OsErrorFromErrno(int code, bool lockCall) {
   switch (code) {
     case ENOENT:
     case ENOTDIR:
@@ -84,10 +84,15 @@ TOsError ErrorFromErrno(int code, bool lockCall = false) {
     case EDQUOT:
     case EFBIG:
       return ErrorOfKind(TOsErrorKind::DiskFull, code);
+    case ENOLCK:  // a network file system without its lock service, or a full lock table
+      return ErrorOfKind(TOsErrorKind::Other, code,
+                         "The file system cannot lock a region of the file (no locks available).");
     default:
       return ErrorOfKind(TOsErrorKind::Other, code, std::strerror(code));
   }
 }
+
+namespace {
 
 int RetryOnSignal(auto call) {
   int result;
@@ -108,13 +113,13 @@ public:
     if (fd < 0 && access == TOsAccess::Read && (errno == EACCES || errno == EROFS ||
                                                 errno == EPERM || errno == ETXTBSY))
       fd = RetryOnSignal([&] { return ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | create, 0666); });
-    if (fd < 0) return {InvalidOsHandle, ErrorFromErrno(errno)};
+    if (fd < 0) return {InvalidOsHandle, OsErrorFromErrno(errno)};
 
     struct stat info;
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
       const int code = S_ISDIR(info.st_mode) ? EISDIR : errno;
       ::close(fd);
-      return {InvalidOsHandle, ErrorFromErrno(code)};
+      return {InvalidOsHandle, OsErrorFromErrno(code)};
     }
 
     const bool writes = access == TOsAccess::ReadWrite;
@@ -133,7 +138,7 @@ public:
     }
     // Truncate only once the share check passed: a refused create must not empty the file.
     if (creation == TOsCreation::CreateAlways && RetryOnSignal([&] { return ::ftruncate(fd, 0); }) != 0) {
-      const TOsError error = ErrorFromErrno(errno);
+      const TOsError error = OsErrorFromErrno(errno);
       ::close(fd);
       return {InvalidOsHandle, error};
     }
@@ -150,18 +155,18 @@ public:
       FReadOnly.erase(handle);
     }
     // Linux releases the descriptor even when close reports EINTR, so it is never repeated.
-    if (::close(handle) != 0 && errno != EINTR) return ErrorFromErrno(errno);
+    if (::close(handle) != 0 && errno != EINTR) return OsErrorFromErrno(errno);
     return {};
   }
 
   TOsIoResult ReadAt(TOsHandle handle, int64_t offset, void* buffer, int64_t count) override {
-    if (offset < 0 || count < 0) return {0, ErrorFromErrno(EINVAL)};
+    if (offset < 0 || count < 0) return {0, OsErrorFromErrno(EINVAL)};
     auto* bytes = static_cast<char*>(buffer);
     int64_t done = 0;
     while (done < count) {
       const ssize_t n = ::pread(handle, bytes + done, static_cast<size_t>(count - done), offset + done);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return {done, ErrorFromErrno(errno)};
+      if (n < 0) return {done, OsErrorFromErrno(errno)};
       if (n == 0) break;  // end of file
       done += n;
     }
@@ -170,13 +175,13 @@ public:
 
   TOsIoResult WriteAt(TOsHandle handle, int64_t offset, const void* buffer, int64_t count) override {
     if (IsReadOnly(handle)) return {0, ErrorOfKind(TOsErrorKind::AccessDenied, EBADF)};
-    if (offset < 0 || count < 0) return {0, ErrorFromErrno(EINVAL)};
+    if (offset < 0 || count < 0) return {0, OsErrorFromErrno(EINVAL)};
     const auto* bytes = static_cast<const char*>(buffer);
     int64_t done = 0;
     while (done < count) {
       const ssize_t n = ::pwrite(handle, bytes + done, static_cast<size_t>(count - done), offset + done);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return {done, ErrorFromErrno(errno)};
+      if (n < 0) return {done, OsErrorFromErrno(errno)};
       if (n == 0) return {done, ErrorOfKind(TOsErrorKind::DiskFull, ENOSPC)};
       done += n;
     }
@@ -185,18 +190,18 @@ public:
 
   TOsIoResult FileSize(TOsHandle handle) override {
     struct stat info;
-    if (::fstat(handle, &info) != 0) return {0, ErrorFromErrno(errno)};
+    if (::fstat(handle, &info) != 0) return {0, OsErrorFromErrno(errno)};
     return {static_cast<int64_t>(info.st_size), {}};
   }
 
   TOsError SetFileSize(TOsHandle handle, int64_t size) override {
     if (IsReadOnly(handle)) return ErrorOfKind(TOsErrorKind::AccessDenied, EBADF);
-    if (RetryOnSignal([&] { return ::ftruncate(handle, size); }) != 0) return ErrorFromErrno(errno);
+    if (RetryOnSignal([&] { return ::ftruncate(handle, size); }) != 0) return OsErrorFromErrno(errno);
     return {};
   }
 
   TOsError FlushFile(TOsHandle handle) override {
-    if (RetryOnSignal([&] { return ::fdatasync(handle); }) != 0) return ErrorFromErrno(errno);
+    if (RetryOnSignal([&] { return ::fdatasync(handle); }) != 0) return OsErrorFromErrno(errno);
     return {};
   }
 
@@ -215,12 +220,12 @@ public:
   }
 
   TOsError DeleteFile(const std::string& fileName) override {
-    if (::unlink(fileName.c_str()) != 0) return ErrorFromErrno(errno);
+    if (::unlink(fileName.c_str()) != 0) return OsErrorFromErrno(errno);
     return {};
   }
 
   TOsError RenameFile(const std::string& oldName, const std::string& newName) override {
-    if (::rename(oldName.c_str(), newName.c_str()) != 0) return ErrorFromErrno(errno);
+    if (::rename(oldName.c_str(), newName.c_str()) != 0) return OsErrorFromErrno(errno);
     return {};
   }
 
@@ -259,7 +264,7 @@ public:
 private:
   TOsError SetLock(TOsHandle handle, int64_t offset, int64_t length, short type, bool wait) {
     // A zero length would mean "to the end of the file and beyond" to POSIX.
-    if (offset < 0 || length <= 0 || offset > INT64_MAX - length) return ErrorFromErrno(EINVAL);
+    if (offset < 0 || length <= 0 || offset > INT64_MAX - length) return OsErrorFromErrno(EINVAL);
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
@@ -267,7 +272,7 @@ private:
     lock.l_len = length;
     const int command = wait ? F_OFD_SETLKW : F_OFD_SETLK;
     if (RetryOnSignal([&] { return ::fcntl(handle, command, &lock); }) != 0)
-      return ErrorFromErrno(errno, true);
+      return OsErrorFromErrno(errno, true);
     return {};
   }
 

@@ -37,6 +37,11 @@ struct TOsError {
   bool Failed() const { return Kind != TOsErrorKind::None; }
 };
 
+// The one place where errno becomes an error. A byte-range lock call (`lockCall`) reports a
+// conflict with another holder as EAGAIN or EACCES, which then both mean LockViolation; every
+// other answer of a lock call is a failure of the system, not a conflict.
+TOsError OsErrorFromErrno(int code, bool lockCall = false);
+
 struct TOsOpenResult {
   TOsHandle Handle = InvalidOsHandle;
   TOsError Error;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -184,6 +185,29 @@ TEST_F(OsServicesTest, LockArgumentsAreChecked) {
   EXPECT_EQ(Os().LockRange(h, 0, 0, TOsLockKind::Exclusive, false).Kind, TOsErrorKind::Other);
   EXPECT_EQ(Os().LockRange(h, -1, 1, TOsLockKind::Exclusive, false).Kind, TOsErrorKind::Other);
   Os().CloseFile(h);
+}
+
+// Only a conflict may be waited out or taken for a busy record; a lock the system cannot
+// give at all is a failure with its own words.
+TEST(OsServicesErrors, LockAnswersTellAConflictFromAFailure) {
+  struct TCase {
+    int Code;
+    bool LockCall;
+    TOsErrorKind Kind;
+  };
+  for (const TCase& c : {TCase{EAGAIN, true, TOsErrorKind::LockViolation},
+                         TCase{EACCES, true, TOsErrorKind::LockViolation},
+                         TCase{ENOLCK, true, TOsErrorKind::Other},
+                         TCase{EINVAL, true, TOsErrorKind::Other},
+                         TCase{EACCES, false, TOsErrorKind::AccessDenied},
+                         TCase{EAGAIN, false, TOsErrorKind::Other}}) {
+    const TOsError error = OsErrorFromErrno(c.Code, c.LockCall);
+    EXPECT_EQ(error.Kind, c.Kind) << c.Code << " " << c.LockCall;
+    EXPECT_EQ(error.Code, c.Code);
+    EXPECT_FALSE(error.Text.empty());
+  }
+  EXPECT_EQ(OsErrorFromErrno(ENOLCK, true).Text,
+            "The file system cannot lock a region of the file (no locks available).");
 }
 
 TEST_F(OsServicesTest, TwoOpensInOneProcessConflictLikeTwoHandles) {
