@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <functional>
 
 #include "engine/dbf_common.h"
 #include "engine/dbf_lang.h"
@@ -30,6 +32,27 @@ int LevelFromVersion(uint8_t version, uint8_t languageId) {
   }
   return version == 0x30 || version == 0x31 ? kLevelFoxPro : 0;
 }
+
+// Runs its action when the scope is left by an exception: the one way back of an operation whose
+// steps must be put back when a later one fails. A failure on the way back is swallowed: the
+// failure already on its way is the one the caller hears of.
+class TUndoOnFailure {
+ public:
+  explicit TUndoOnFailure(std::function<void()> undo) : FUndo(std::move(undo)) {}
+  ~TUndoOnFailure() {
+    if (std::uncaught_exceptions() <= FExceptions) return;
+    try {
+      FUndo();
+    } catch (...) {
+    }
+  }
+  TUndoOnFailure(const TUndoOnFailure&) = delete;
+  TUndoOnFailure& operator=(const TUndoOnFailure&) = delete;
+
+ private:
+  std::function<void()> FUndo;
+  int FExceptions = std::uncaught_exceptions();
+};
 
 }  // namespace
 
@@ -61,6 +84,7 @@ void TDbfFile::OpenTable() {
   if (Active()) return;
   FForceClose = false;
   FStampPending = false;
+  FDropMdxLink = false;
   OpenStorage();
   if (IsCreateMode(Mode())) return;
   try {
@@ -68,13 +92,11 @@ void TDbfFile::OpenTable() {
     if (FForceClose) return;
     OpenMemoFile();
     OpenProductionIndex();
-    if (FStampPending) {
-      // Under the header lock, like every stamp in shared use (see WriteEndOfFile).
-      (void)LockSlot(0, true);
-      StampHeader();
-      UnlockSlot(0);
-    }
+    if (FStampPending) WriteOpenStamp();
     for (auto& index : FIndexFiles) index->OpenIndex();
+    // A pack reopens the table while it is exclusive: its companions give that back with it.
+    for (auto& index : FIndexFiles) index->FollowExclusive(*this);
+    if (FMemoFile) FMemoFile->FollowExclusive(*this);
   } catch (...) {
     CloseTable();
     throw;
@@ -214,11 +236,22 @@ void TDbfFile::ReadFieldProperties(int32_t blockStart) {
   }
 }
 
+// The corrections of an open change only the buffer; WriteOpenStamp writes them.
 void TDbfFile::CheckRecordCount() {
-  int32_t derived = CountRecords();
-  if (HeaderRecordCount() == derived) return;
-  SetHeaderRecordCount(derived);
+  const int32_t derived = CountRecords();
+  if (HeaderSize() < kDbfHeaderBase || HeaderRecordCount() == derived) return;
+  PutLE32(Header() + kDbfHeaderRecordCount, static_cast<uint32_t>(derived));
   FStampPending = true;
+}
+
+// An appender raises the count before it writes its record and holds the record's slot until
+// then: such a count is right, only not yet borne out by the file. Asked under the header lock.
+bool TDbfFile::AppendInFlight() {
+  const int32_t next = CountRecords() + 1;
+  if (HeaderRecordCount() < next) return false;
+  if (!TryLockSlot(next)) return true;
+  UnlockSlot(next);
+  return false;
 }
 
 void TDbfFile::UpdateMemoBit() {
@@ -227,8 +260,25 @@ void TDbfFile::UpdateMemoBit() {
     Header()[0] |= kDbfMemoBit;
   else
     Header()[0] &= static_cast<uint8_t>(~kDbfMemoBit);
-  MarkHeaderModified();
   FStampPending = true;
+}
+
+// Another process may have appended since this open read the header: the corrections go onto
+// the header as it is under the lock. A read-only open cannot write; its corrections stay in
+// its own view of the header.
+void TDbfFile::WriteOpenStamp() {
+  if (Mode() == amReadOnly) return;
+  {
+    TSlotLock header(*this, 0);
+    LoadHeader();
+    if (!AppendInFlight()) CheckRecordCount();
+    UpdateMemoBit();
+    if (FDropMdxLink) Header()[kDbfHeaderMdxFlag] = 0;
+    StampHeader();
+  }
+  // A stamp that could not be written is not reported (the table reads as it is); the flag it
+  // left must not turn the next write that succeeds into a reported failure.
+  ResetWriteError();
 }
 
 void TDbfFile::OpenMemoFile() {
@@ -255,7 +305,7 @@ void TDbfFile::OpenProductionIndex() {
   if (FOnIndexMissing) FOnIndexMissing(deleteLink);
   if (deleteLink) {
     Header()[kDbfHeaderMdxFlag] = 0;
-    MarkHeaderModified();
+    FDropMdxLink = true;
     FStampPending = true;
   } else {
     FForceClose = true;
@@ -313,7 +363,7 @@ void TDbfFile::StampDate() {
 void TDbfFile::WriteEndOfFile() {
   const int32_t slot = CountRecords() + 1;
   const bool borrowSlot = Shared() && slot != FAppendSlot;
-  if (borrowSlot && !LockSlot(slot, false)) return;
+  if (borrowSlot && !TryLockSlot(slot)) return;
   if (!borrowSlot || !SlotWritten(slot)) {
     const uint8_t eof = kDbfEndOfFile;
     WriteBytes(RecordOffset(slot), 1, &eof);
@@ -348,48 +398,52 @@ void TDbfFile::StampLockField(uint8_t* record) const {
   std::memcpy(field + kLockStampSize, user.data(), userBytes);
 }
 
+// The whole header goes back with the new values: in shared modes it is read again under its
+// lock, so that the record count and values other processes have written since are kept.
 void TDbfFile::TakeAutoIncValues(uint8_t* record) {
   if (FTableLevel != kLevelDbase7 || !FAutoIncPresent) return;
-  if (Shared()) (void)LockSlot(0, true);
+  TSlotLock header(*this, 0);
+  if (Shared()) LoadHeader();
   for (int i = 0; i < FFieldDefs.Count(); ++i) {
     TDbfFieldDef& def = FFieldDefs.Items(i);
     if (def.NativeFieldType() != '+') continue;
     const int64_t at = kDbfHeaderBaseLevel7 + static_cast<int64_t>(i) * kDbfDescriptorSizeLevel7 +
                        kDbfDescriptorAutoIncLevel7;
+    const bool inHeader = at + 4 <= HeaderSize();
     int32_t next = def.AutoIncNext();
-    if (Shared()) {
-      uint8_t stored[4] = {};
-      if (ReadBytes(at, 4, stored) == 4) next = static_cast<int32_t>(GetLE32(stored));
-    }
+    if (Shared() && inHeader) next = static_cast<int32_t>(GetLE32(Header() + at));
     EncodeField(i, ftInteger, &next, record, false);
     def.SetAutoIncNext(next + 1);
-    if (at + 4 <= HeaderSize()) PutLE32(Header() + at, static_cast<uint32_t>(next + 1));
+    if (inHeader) PutLE32(Header() + at, static_cast<uint32_t>(next + 1));
   }
   StampHeader();
-  if (Shared()) UnlockSlot(0);
 }
 
-void TDbfFile::AddToRecordCount(int32_t delta) {
-  (void)LockSlot(0, true);
+bool TDbfFile::AddToRecordCount(int32_t delta) {
+  TSlotLock header(*this, 0);
   LoadHeader();
-  SetHeaderRecordCount(HeaderRecordCount() + delta);
+  const int32_t count = HeaderRecordCount();
+  SetHeaderRecordCount(count + delta);
+  if (Shared() && WriteError()) {
+    // The file keeps the count it had; so does this view of it.
+    PutLE32(Header() + kDbfHeaderRecordCount, static_cast<uint32_t>(count));
+    return false;
+  }
   StampHeader();
-  UnlockSlot(0);
+  return true;
 }
 
 // Chosen under the header lock: a slot locked by someone else then belongs to an appender, who
-// will fill it, and skipping it leaves no hole.
+// will fill it, and skipping it leaves no hole. Only such conflicts move on; a slot the system
+// cannot lock at all raises.
 int32_t TDbfFile::LockAppendSlot() {
-  (void)LockSlot(0, true);
-  int32_t n = CountRecords() + 1;
-  for (;; ++n) {
-    if (!LockSlot(n, false)) continue;
+  TSlotLock header(*this, 0);
+  for (int32_t n = CountRecords() + 1;; ++n) {
+    if (!TryLockSlot(n)) continue;
     // Another appender may have written this slot and released it since the count was taken.
-    if (!Shared() || !SlotWritten(n)) break;
+    if (!Shared() || !SlotWritten(n)) return n;
     UnlockSlot(n);
   }
-  UnlockSlot(0);
-  return n;
 }
 
 void TDbfFile::RemoveKeys(size_t count, int32_t recNo, const uint8_t* record) {
@@ -404,50 +458,55 @@ void TDbfFile::RaiseWriteError(const char* message) {
 int32_t TDbfFile::AppendRecord(uint8_t* record) {
   const int32_t n = LockAppendSlot();
   FAppendSlot = n;
-  // Forgotten on every way out: a later stamp must not take the slot for ours.
-  struct TForgetSlot {
-    int32_t& Slot;
-    ~TForgetSlot() { Slot = -1; }
-  } forget{FAppendSlot};
-  TakeAutoIncValues(record);
-  for (size_t k = 0; k < FIndexFiles.size(); ++k) {
-    TTableIndexFile& index = *FIndexFiles[k];
-    bool accepted = index.Insert(n, record);
-    if (accepted && !index.WriteError()) continue;
-    UnlockSlot(n);
-    RemoveKeys(k, n, record);
+  // Released and forgotten on every way out: a later stamp must not take the slot for ours.
+  struct TReleaseSlot {
+    TDbfFile& File;
+    ~TReleaseSlot() {
+      File.UnlockSlot(File.FAppendSlot);
+      File.FAppendSlot = -1;
+    }
+  } release{*this};
+
+  // The one way back when a step fails, taken while the slot is still held.
+  size_t keyed = 0;      // index files that took the record's key
+  bool counted = false;  // the header's count includes the record
+  const TUndoOnFailure undo([&] {
+    // A count that cannot be taken back either is put right by the next open.
+    if (counted) (void)AddToRecordCount(-1);
+    RemoveKeys(keyed, n, record);
     ResetWriteError();
-    if (!accepted) RaiseDbfError(index.TakeKeyViolation());
-    index.ResetWriteError();
-    RaiseWriteError(STRING_WRITE_INDEX_ERROR);
+  });
+
+  TakeAutoIncValues(record);
+  if (WriteError()) RaiseDbfWriteError(STRING_WRITE_ERROR);
+  for (; keyed < FIndexFiles.size(); ++keyed) {
+    TTableIndexFile& index = *FIndexFiles[keyed];
+    if (!index.Insert(n, record)) RaiseDbfError(index.TakeKeyViolation());
+    if (index.WriteError()) {
+      index.ResetWriteError();
+      RaiseDbfWriteError(STRING_WRITE_INDEX_ERROR);
+    }
   }
-  AddToRecordCount(1);
-  if (WriteError()) {
-    // The count stays as the file has it: nothing of this record reached the disk.
-    SetHeaderRecordCount(HeaderRecordCount() - 1);
-    UnlockSlot(n);
-    RemoveKeys(FIndexFiles.size(), n, record);
-    RaiseWriteError(STRING_WRITE_ERROR);
-  }
+  counted = AddToRecordCount(1);
+  if (WriteError()) RaiseDbfWriteError(STRING_WRITE_ERROR);
   StampLockField(record);
   WriteRecordAt(n, record);
-  UnlockSlot(n);
-  if (WriteError()) {
-    ResetWriteError();
-    AddToRecordCount(-1);
-    RemoveKeys(FIndexFiles.size(), n, record);
-    RaiseWriteError(STRING_WRITE_ERROR);
-  }
+  if (WriteError()) RaiseDbfWriteError(STRING_WRITE_ERROR);
   return n;
 }
 
 void TDbfFile::LockForEdit(int32_t recNo, uint8_t* buffer) {
-  if (!LockSlot(recNo, false)) RaiseDbfError(STRING_RECORD_LOCKED);
+  if (!TryLockSlot(recNo)) RaiseDbfError(STRING_RECORD_LOCKED);
   (void)ReadRecordAt(recNo, buffer);
   std::memcpy(FPrevBuffer.data(), buffer, FPrevBuffer.size());
   if (FLockField) {
     StampLockField(buffer);
     WriteRecordAt(recNo, buffer);
+    // Reported here, where it failed, and not by the commit or append that comes next.
+    if (WriteError()) {
+      UnlockSlot(recNo);
+      RaiseWriteError(STRING_WRITE_ERROR);
+    }
   }
 }
 

@@ -219,12 +219,17 @@ class TDbfFile : public TPagedFile {
   void ReadLanguage();
   void ReadFieldProperties(int32_t blockStart);
   void CheckRecordCount();
+  bool AppendInFlight();
   void UpdateMemoBit();
+  // Writes the corrections of the open (count, memo bit, index link) and the stamp.
+  void WriteOpenStamp();
   void OpenMemoFile();
   void OpenProductionIndex();
   void TakeAutoIncValues(uint8_t* record);
   void StampLockField(uint8_t* record) const;
-  void AddToRecordCount(int32_t delta);
+  // Changes the header's record count under the header lock, over the header as it is then.
+  // False when the header could not be written: the file's count, and this view's, stay.
+  [[nodiscard]] bool AddToRecordCount(int32_t delta);
   void StampDate();
   void WriteEndOfFile();
   // Whether slot n holds a record someone wrote (its deletion flag is there).
@@ -248,6 +253,7 @@ class TDbfFile : public TPagedFile {
   bool FCopyDateTimeAsString = false;
   bool FForceClose = false;
   bool FStampPending = false;  // the open changed the header: stamp it once
+  bool FDropMdxLink = false;   // the open found the production index missing
   int32_t FAppendSlot = -1;    // the slot AppendRecord holds locked, -1 outside it
   bool FAutoIncPresent = false;
   int FLockUserLen = 0;

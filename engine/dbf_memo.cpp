@@ -161,7 +161,7 @@ void TMemoFile::StoreMemo(int32_t& blockNo, int32_t readSize, TStream& stream) {
 
   int32_t block = blockNo;
   if (toEnd) {
-    (void)LockSlot(0, true);  // a failed lock (not a conflict) leaves nothing better to do
+    LockSlot(0);
     // Another process may have appended since this header was read.
     if (Shared()) LoadHeader();
     block = std::max(FirstFreeBlock(), FirstDataBlock(blockSize));

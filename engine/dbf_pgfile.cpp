@@ -264,6 +264,7 @@ int64_t TPagedFile::ReadBytes(int64_t offset, int64_t count, void* buffer) {
   // Real page locks of another process must hold readers back, as mandatory locks would.
   bool waitForPageLocks = FShared && !FVirtualLocks && !IsMemoryMode(FMode) &&
                           !HoldsLockOver(offset, count);
+  // Only a wait: where the system gives no locks, no writer holds one either.
   if (waitForPageLocks) (void)Os().LockRange(FHandle, offset, count, TOsLockKind::Shared, true);
   int64_t got = RawRead(offset, count, buffer);
   if (waitForPageLocks) (void)Os().UnlockRange(FHandle, offset, count);
@@ -351,7 +352,9 @@ bool TPagedFile::LockRange(int64_t offset, int64_t length, bool wait) {
       FHeldLocks.emplace_back(offset, length);
       return true;
     }
-    if (!wait || error.Kind != TOsErrorKind::LockViolation) return false;
+    if (error.Kind != TOsErrorKind::LockViolation)
+      RaiseDbfError(Format(STRING_LOCK_FAILED, FFileName, error.Text));
+    if (!wait) return false;
     Os().Sleep(kLockRetryMs);
   }
 }
@@ -368,10 +371,17 @@ std::pair<int64_t, int64_t> TPagedFile::SlotRange(int32_t n) const {
   return {RecordOffset(n), FRecordSize};
 }
 
-bool TPagedFile::LockSlot(int32_t n, bool wait) {
+bool TPagedFile::TryLockSlot(int32_t n) {
   if (!FShared) return true;
   auto [offset, length] = SlotRange(n);
-  return LockRange(offset, length, wait);
+  return LockRange(offset, length, false);
+}
+
+void TPagedFile::LockSlot(int32_t n) {
+  if (!FShared) return;
+  auto [offset, length] = SlotRange(n);
+  // A waiting lock answers only once it holds the range, or raises.
+  (void)LockRange(offset, length, true);
 }
 
 void TPagedFile::UnlockSlot(int32_t n) {
@@ -397,6 +407,10 @@ void TPagedFile::BeginExclusive() {
     // Another process has the file open: stay shared, the caller reads the mode.
     LeaveExclusive();
   }
+}
+
+void TPagedFile::FollowExclusive(const TPagedFile& owner) {
+  if (FActive && FTempMode == amNone && FMode == amExclusiveOpen) FTempMode = owner.FTempMode;
 }
 
 void TPagedFile::LeaveExclusive() {

@@ -14,7 +14,11 @@
 //   - memo and index files: the real bytes of page n. A reader of such a file in a shared mode
 //     waits while another process locks the bytes it reads: it takes a shared lock over them
 //     (waiting), reads and releases it, except over bytes this same object already locks.
-//   - LockSlot(n, wait = true) retries every 10 ms without limit; wait = false tries once.
+//   - LockSlot(n) waits, retrying every 10 ms without limit; TryLockSlot(n) tries once.
+//   - Only a conflict with another holder is waited out or answered false. A lock the system
+//     cannot give at all (ENOLCK: a network file system without its lock service) raises
+//     EDbfError naming the file and the cause, so that no caller takes it for a busy record
+//     and moves on, and no header is changed without its lock.
 #pragma once
 
 #include <cstdint>
@@ -125,10 +129,15 @@ class TPagedFile {
   bool ScanReadAhead() const { return FScanReadAhead; }
   void SetScanReadAhead(bool on);
 
-  // ---- Locks (results are success flags; outside shared modes slots always succeed) ----
-  virtual bool LockRange(int64_t offset, int64_t length, bool wait);
+  // ---- Locks (outside shared modes slots are granted without locking anything) ----
+  // False only when another holder has the range and `wait` is off; with `wait` a conflict is
+  // waited out. Any other failure raises EDbfError (STRING_LOCK_FAILED).
+  [[nodiscard]] virtual bool LockRange(int64_t offset, int64_t length, bool wait);
   virtual bool UnlockRange(int64_t offset, int64_t length);
-  bool LockSlot(int32_t n, bool wait);
+  // One attempt at slot n: false when another holds it.
+  [[nodiscard]] bool TryLockSlot(int32_t n);
+  // Slot n, waited for as long as another holds it: returns only with the lock held.
+  void LockSlot(int32_t n);
   void UnlockSlot(int32_t n);
 
   // ---- Exclusive access ----
@@ -139,6 +148,10 @@ class TPagedFile {
   virtual void BeginExclusive();
   virtual void LeaveExclusive();
   bool InExclusive() const { return FTempMode != amNone; }
+  // A companion file opened exclusively while its owner holds a temporary exclusive access
+  // (the owner reopened it meanwhile, as a pack does) gives that access back with the owner:
+  // its LeaveExclusive then returns it to the owner's shared mode.
+  void FollowExclusive(const TPagedFile& owner);
 
   // ---- Write errors ----
   bool WriteError() const { return FWriteError; }
@@ -192,4 +205,17 @@ class TPagedFile {
   int64_t FLastReadEnd = -1;
   // Ranges this object holds locked, so its own reads never take (and so downgrade) them.
   std::vector<std::pair<int64_t, int64_t>> FHeldLocks;
+};
+
+// Holds slot n of a file, waited for, until the end of the scope.
+class TSlotLock {
+ public:
+  TSlotLock(TPagedFile& file, int32_t n) : FFile(file), FSlot(n) { file.LockSlot(n); }
+  ~TSlotLock() { FFile.UnlockSlot(FSlot); }
+  TSlotLock(const TSlotLock&) = delete;
+  TSlotLock& operator=(const TSlotLock&) = delete;
+
+ private:
+  TPagedFile& FFile;
+  int32_t FSlot;
 };

@@ -9,6 +9,9 @@ inline constexpr char STRING_INVALID_DBF_FILE[] = "Invalid DBF file.";
 inline constexpr char STRING_INVALID_VCL_FIELD_TYPE[] =
     "Cannot create field \"%s\", VCL field type %x not supported by DBF.";
 inline constexpr char STRING_RECORD_LOCKED[] = "Record locked.";
+// The system could not take a byte-range lock at all (not another holder's conflict, which is
+// "Record locked." or a wait); placeholders: the file's name, the operating system's reason.
+inline constexpr char STRING_LOCK_FAILED[] = "Cannot lock \"%s\": %s";
 inline constexpr char STRING_WRITE_ERROR[] = "Error while writing occurred. (Disk full?)";
 inline constexpr char STRING_WRITE_INDEX_ERROR[] =
     "Error while writing occurred; indexes probably corrupted. (Disk full?)";

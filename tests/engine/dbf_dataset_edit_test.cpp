@@ -206,6 +206,39 @@ TEST_F(DbfEditTest, ExclusiveRequestOnAReadOnlyDatasetMakesItWritableForAWhile) 
   EXPECT_FALSE(FDbf->CanModify());
 }
 
+// A read-only open cannot write the header its open stamps; nothing reports that, so nothing
+// of it may be left to make the first writes after RequestExclusive look failed.
+TEST_F(DbfEditTest, AReadOnlyDatasetMadeExclusivePostsAndAppendsWithoutError) {
+  FDbf->SetReadOnly(true);
+  FDbf->Open();
+  FDbf->RequestExclusive();
+  ASSERT_TRUE(FDbf->CanModify());
+  EXPECT_NO_THROW(EditName(*FDbf, 2, "two"));
+  EXPECT_EQ(FDbf->State(), dsBrowse);
+  FDbf->Append();
+  FDbf->FieldByName("NAME")->SetAsString("six");
+  EXPECT_NO_THROW(FDbf->Post());
+  FDbf->ReleaseExclusive();
+  EXPECT_EQ(Column(*FDbf, "NAME"), (Names{"r1", "two", "r3", "r4", "r5", "six"}));
+  EXPECT_EQ(HeaderRecordCount(FFile), 6);
+}
+
+// The same for a writable open whose header stamp found the disk full: the stamp is not
+// reported, and a post that then succeeds is not reported as failed either.
+TEST_F(DbfEditTest, AHeaderStampThatFailedAtOpenDoesNotFailTheFirstPost) {
+  TFaultyOs os;
+  TOsServicesOverride use(os);
+  os.FailWritesFrom(1);
+  FDbf->Open();
+  os.StopFailing();
+  EXPECT_NO_THROW(EditName(*FDbf, 2, "two"));
+  FDbf->Append();
+  FDbf->FieldByName("NAME")->SetAsString("six");
+  EXPECT_NO_THROW(FDbf->Post());
+  EXPECT_EQ(Column(*FDbf, "NAME"), (Names{"r1", "two", "r3", "r4", "r5", "six"}));
+  FDbf->Close();  // before the services it opened with go
+}
+
 TEST_F(DbfEditTest, PurgeNeedsExclusiveAccess) {
   FDbf->Open();
   FDbf->SetRecNo(2);
@@ -251,6 +284,33 @@ TEST_F(DbfEditTest, DeleteThenPurgeShrinksTheFile) {
   // Still shared and editable afterwards.
   EditName(*FDbf, 1, "one");
   EXPECT_EQ(Column(*FDbf, "NAME"), (Names{"one", "r3", "r4"}));
+}
+
+// Pack reopens the table while it is exclusive; its memo file must still go back to sharing.
+TEST_F(DbfEditTest, AfterAPurgeAndReleaseAnotherOpenCanUseTheTableAndItsMemos) {
+  const std::string file = FDir.File("MEMO.DBF");
+  MakeTable(file, {{"NAME", ftString, 5}, {"NOTES", ftMemo}}, {{"a"}, {"b"}, {"c"}});
+  auto dbf = NewDbf(file);
+  dbf->Open();
+  dbf->SetRecNo(2);
+  dbf->Delete();
+  dbf->RequestExclusive();
+  ASSERT_TRUE(dbf->Exclusive());
+  dbf->PurgeDeleted();
+  dbf->ReleaseExclusive();
+  EXPECT_EQ(dbf->DbfFile()->Mode(), amSharedOpen);
+  EXPECT_EQ(dbf->DbfFile()->MemoFile<TPagedFile>()->Mode(), amSharedOpen);
+
+  auto other = NewDbf(file);
+  ASSERT_NO_THROW(other->Open());
+  other->SetRecNo(2);
+  other->Edit();
+  other->FieldByName("NOTES")->SetAsString("from the other open");
+  other->Post();
+  dbf->Refresh();
+  dbf->SetRecNo(2);
+  EXPECT_EQ(dbf->FieldByName("NOTES")->AsString(), "from the other open");
+  EXPECT_EQ(Column(*dbf, "NAME"), (Names{"a", "c"}));
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST_F(ProcessTest, ALockHeldElsewhereFailsANoWaitLockAndHoldsUpAWaitingOne) {
   TSignal locked, release;
   int child = StartChild([&] {
     auto file = OpenDbf(FPath);
-    if (!file->LockSlot(1, false)) return 1;
+    if (!file->TryLockSlot(1)) return 1;
     locked.Raise();
     release.Wait();
     usleep(200 * 1000);
@@ -37,11 +37,11 @@ TEST_F(ProcessTest, ALockHeldElsewhereFailsANoWaitLockAndHoldsUpAWaitingOne) {
   });
   locked.Wait();
   auto file = OpenDbf(FPath);
-  EXPECT_FALSE(file->LockSlot(1, false));
-  EXPECT_TRUE(file->LockSlot(2, false)) << "other records stay free";
+  EXPECT_FALSE(file->TryLockSlot(1));
+  EXPECT_TRUE(file->TryLockSlot(2)) << "other records stay free";
   release.Raise();
   auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(file->LockSlot(1, true));
+  file->LockSlot(1);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
   EXPECT_EQ(WaitChild(child), 0);
 }

@@ -114,7 +114,7 @@ TEST_F(PagedFileTest, SharedReadersSeeOtherWritersChanges) {
   // What a reader reads under a lock it may write back: it comes from the file.
   for (int32_t n = 1; n <= 20; ++n) readAs(n);
   write(21, 'e');
-  ASSERT_TRUE(reader->LockSlot(21, false));
+  ASSERT_TRUE(reader->TryLockSlot(21));
   EXPECT_EQ(readAs(21), 'e');
   reader->UnlockSlot(21);
 }
@@ -186,10 +186,10 @@ TEST_F(PagedFileTest, SlotLocksUseTheVirtualBytesForTablesAndRealPagesOtherwise)
   TFaultyOs os;
   TOsServicesOverride use(os);
   auto file = OpenTableShaped(200, amSharedOpen);
-  ASSERT_TRUE(file->LockSlot(0, true));
-  ASSERT_TRUE(file->LockSlot(1, false));
+  file->LockSlot(0);
+  ASSERT_TRUE(file->TryLockSlot(1));
   file->SetVirtualLocks(false);
-  ASSERT_TRUE(file->LockSlot(2, false));
+  ASSERT_TRUE(file->TryLockSlot(2));
   std::vector<std::pair<int64_t, int64_t>> got;
   for (const auto& l : os.Locks())
     if (l.Offset < 0x7000000000000000) got.emplace_back(l.Offset, l.Length);
@@ -197,12 +197,42 @@ TEST_F(PagedFileTest, SlotLocksUseTheVirtualBytesForTablesAndRealPagesOtherwise)
                      {0xEFFFFFFE, 1}, {4026531837, 1}, {97 + 20, 20}}));
 }
 
+// Only a conflict is a busy slot. A lock the system cannot give raises at once, waiting or not,
+// naming the file and the cause; a conflict still answers false.
+TEST_F(PagedFileTest, ALockTheSystemCannotGiveRaisesAndIsNeverRetried) {
+  TFaultyOs os;
+  TOsServicesOverride use(os);
+  auto file = OpenTableShaped(200, amSharedOpen);
+  auto other = OpenTableShaped(200, amSharedOpen);
+  ASSERT_TRUE(other->TryLockSlot(3));
+  EXPECT_FALSE(file->TryLockSlot(3));
+  const std::string expected =
+      Format(STRING_LOCK_FAILED, FName, "The file system cannot lock a region of the file (no locks available).");
+  for (bool wait : {false, true}) {
+    os.FailLocksFrom(1);
+    try {
+      if (wait) {
+        file->LockSlot(1);
+      } else {
+        (void)file->TryLockSlot(1);
+      }
+      ADD_FAILURE() << "a lock was reported held";
+    } catch (const EDbfError& e) {
+      EXPECT_EQ(e.Message(), expected);
+    }
+    EXPECT_EQ(os.LockCalls(), 1) << "tried once";
+    os.StopFailing();
+  }
+  file->LockSlot(1);
+  other.reset();
+}
+
 TEST_F(PagedFileTest, OutsideSharedModesSlotsNeedNoLocks) {
   TFaultyOs os;
   TOsServicesOverride use(os);
   auto file = OpenTableShaped(200, amExclusiveOpen);
   size_t before = os.Locks().size();
-  EXPECT_TRUE(file->LockSlot(5, false));
+  EXPECT_TRUE(file->TryLockSlot(5));
   EXPECT_EQ(os.Locks().size(), before);
   EXPECT_NO_THROW(file->RequireExclusive());
   file.reset();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -155,5 +156,11 @@ TOsIoResult TFaultyOs::WriteAt(TOsHandle handle, int64_t offset, const void* buf
 TOsError TFaultyOs::LockRange(TOsHandle handle, int64_t offset, int64_t length, TOsLockKind kind,
                               bool wait) {
   FLocks.push_back({offset, length, kind});
+  ++FLockCalls;
+  bool fail = FLockFailAt > 0 && (FLockOnce ? FLockCalls == FLockFailAt : FLockCalls >= FLockFailAt);
+  if (fail && FLockFailures < kMaxLockFailures) {
+    ++FLockFailures;
+    return OsErrorFromErrno(ENOLCK, true);
+  }
   return TOsServicesWrapper::LockRange(handle, offset, length, kind, wait);
 }

@@ -73,7 +73,8 @@ class TSignal {
   int FFds[2];
 };
 
-// OS services that record lock calls and make chosen writes store nothing.
+// OS services that record lock calls, make chosen writes store nothing and chosen locks fail as
+// on a file system without a lock service (ENOLCK).
 class TFaultyOs : public TOsServicesWrapper {
  public:
   TFaultyOs() : TOsServicesWrapper(PosixOsServices()) {}
@@ -85,7 +86,21 @@ class TFaultyOs : public TOsServicesWrapper {
     FFailAt = n;
     FOnce = once;
   }
-  void StopFailing() { FFailAt = 0; }
+  // From the `n`th lock call on (1-based, counted from now), every lock answers ENOLCK (`once`:
+  // only the nth); never more than kMaxLockFailures of them, so that code which retries them
+  // ends and shows.
+  void FailLocksFrom(int n, bool once = false) {
+    FLockCalls = 0;
+    FLockFailAt = n;
+    FLockOnce = once;
+    FLockFailures = 0;
+  }
+  void StopFailing() {
+    FFailAt = 0;
+    FLockFailAt = 0;
+  }
+  int LockCalls() const { return FLockCalls; }
+  static constexpr int kMaxLockFailures = 1000;
   int Writes() const { return FWrites; }
   struct TLockCall {
     int64_t Offset, Length;
@@ -101,5 +116,9 @@ class TFaultyOs : public TOsServicesWrapper {
   int FWrites = 0;
   int FFailAt = 0;
   bool FOnce = false;
+  int FLockCalls = 0;
+  int FLockFailAt = 0;
+  bool FLockOnce = false;
+  int FLockFailures = 0;
   std::vector<TLockCall> FLocks;
 };
