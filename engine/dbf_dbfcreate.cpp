@@ -38,23 +38,23 @@ void PutName(uint8_t* descriptor, const std::string& name, int width) {
 
 void BuildDescriptor(uint8_t* d, const TDbfFieldDef& def, int level) {
   const uint8_t type = def.NativeFieldType();
+  // Character fields in FoxPro's wide form: length byte + 256 x decimals byte. Below level 25
+  // only a field read that way is over 255 (the size rules stop new ones), and a pack keeps it.
+  const bool wide = type == 'C' && (level == kLevelFoxPro || def.Size() > 255);
+  const auto length = static_cast<uint8_t>(wide ? def.Size() % 256 : def.Size());
+  const auto decimals = static_cast<uint8_t>(wide ? def.Size() / 256 : def.Precision());
   if (level == kLevelDbase7) {
     PutName(d, def.FieldName(), kDbfDescNameSizeLevel7);
     d[kDbfDescTypeLevel7] = type;
-    d[kDbfDescLengthLevel7] = static_cast<uint8_t>(def.Size());
-    d[kDbfDescDecimalsLevel7] = static_cast<uint8_t>(def.Precision());
+    d[kDbfDescLengthLevel7] = length;
+    d[kDbfDescDecimalsLevel7] = decimals;
     PutLE32(d + kDbfDescriptorAutoIncLevel7, static_cast<uint32_t>(def.AutoIncNext()));
     return;
   }
   PutName(d, def.FieldName(), kDbfDescNameSize);
   d[kDbfDescType] = type;
-  if (level == kLevelFoxPro && type == 'C') {
-    d[kDbfDescLength] = static_cast<uint8_t>(def.Size() % 256);
-    d[kDbfDescDecimals] = static_cast<uint8_t>(def.Size() / 256);
-  } else {
-    d[kDbfDescLength] = static_cast<uint8_t>(def.Size());
-    d[kDbfDescDecimals] = static_cast<uint8_t>(def.Precision());
-  }
+  d[kDbfDescLength] = length;
+  d[kDbfDescDecimals] = decimals;
   if (level == kLevelFoxPro) {
     PutLE32(d + kDbfDescFoxProOffset, static_cast<uint32_t>(def.Offset()));
     // Kept so that a pack does not turn the null values of nullable fields into blanks.

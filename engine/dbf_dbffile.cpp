@@ -162,6 +162,7 @@ void TDbfFile::ReadDescriptors() {
   int32_t nullPosition = 0;
   int32_t i = 0;
   bool terminated = false;
+  std::vector<std::pair<int, int32_t>> wideSizes;  // character fields that may be wide
   do {
     ++i;
     std::memset(desc, 0, sizeof desc);
@@ -174,6 +175,8 @@ void TDbfFile::ReadDescriptors() {
     if (foxPro && (type == 'C' || type == 'c')) {
       length += 256 * decimals;
       decimals = 0;
+    } else if ((type == 'C' || type == 'c') && decimals != 0) {
+      wideSizes.emplace_back(i - 1, length + 256 * decimals);
     }
     bool isNullFlags = UpperCase(name) == kDbfNullFieldName;
     TDbfFieldDef& def = FFieldDefs.Add();
@@ -201,6 +204,7 @@ void TDbfFile::ReadDescriptors() {
     (void)ReadBytes(base + static_cast<int64_t>(i) * descSize, 1, &next);
     terminated = next == kDbfTerminator;
   } while (!terminated);
+  FFieldDefs.TakeWideCharacterFields(wideSizes, offset, RecordSize());
   if (level7) ReadFieldProperties(base + i * descSize + (terminated ? 1 : 0));
 }
 
@@ -470,7 +474,9 @@ int32_t TDbfFile::AppendRecord(uint8_t* record) {
   // The one way back when a step fails, taken while the slot is still held.
   size_t keyed = 0;      // index files that took the record's key
   bool counted = false;  // the header's count includes the record
+  bool written = false;  // the record is on disk: nothing is taken back any more
   const TUndoOnFailure undo([&] {
+    if (written) return;
     // A count that cannot be taken back either is put right by the next open.
     if (counted) (void)AddToRecordCount(-1);
     RemoveKeys(keyed, n, record);
@@ -492,6 +498,15 @@ int32_t TDbfFile::AppendRecord(uint8_t* record) {
   StampLockField(record);
   WriteRecordAt(n, record);
   if (WriteError()) RaiseDbfWriteError(STRING_WRITE_ERROR);
+  written = true;
+  // The count's stamp put the end-of-file byte where this record now is; readers look for it
+  // after the last record. The record is in whether or not the byte follows (a later stamp
+  // writes it again), so a failed write of it is not the append's.
+  {
+    const TSlotLock header(*this, 0);
+    WriteEndOfFile();
+  }
+  ResetWriteError();
   return n;
 }
 

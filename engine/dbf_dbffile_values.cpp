@@ -7,8 +7,10 @@
 //   @     double BE: time-stamp milliseconds (dtBDETimeStamp) or the date-time number
 //   T     0..3 Julian day LE, 4..7 milliseconds since midnight LE
 //   Y     int64 LE, amount x 10000          B (level 25)  double LE
-//   M     size 4: int32 LE block number
+//   M, G  size 4: int32 LE block number
 // Every other field is text, space padded; a number too wide for its text is refused, never cut.
+// Text that other dBase programs store for "no value": "?" in a logical field, "*" filling a
+// numeric field (a value too wide for it), zeros filling a date or a memo block number.
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -206,6 +208,15 @@ void PutDigits(uint8_t* p, int value, int width) {
   }
 }
 
+// The largest magnitude an I or + field holds outside level 25: the stored bytes of
+// -2147483648 would be all zero, which is no value.
+constexpr int64_t kMaxBiasedInteger = std::numeric_limits<int32_t>::max();
+
+void CheckIntegerRange(const TDbfFieldDef& def, int64_t value, int64_t lo, int64_t hi) {
+  if (value < lo || value > hi)
+    RaiseDbfError(Format(STRING_INTEGER_OUT_OF_RANGE, value, def.FieldName(), lo, hi));
+}
+
 // ---- Encoding ----
 
 // Writes a field stored in binary form; false, writing nothing, for a field that holds text.
@@ -216,7 +227,12 @@ bool EncodeBinary(const TDbfFile& table, const TDbfFieldDef& def, int size, TFie
     case '+':
     case 'I': {
       if (size < 4) return true;
-      int32_t value = src ? static_cast<int32_t>(LoadInteger(type, src)) : 0;
+      const int64_t wide = src ? LoadInteger(type, src) : 0;
+      if (foxPro)
+        CheckIntegerRange(def, wide, std::numeric_limits<int32_t>::min(), kMaxBiasedInteger);
+      else
+        CheckIntegerRange(def, wide, -kMaxBiasedInteger, kMaxBiasedInteger);
+      const auto value = static_cast<int32_t>(wide);
       if (foxPro)
         PutLE32(dst, static_cast<uint32_t>(value));
       else if (src)
@@ -281,6 +297,7 @@ bool EncodeBinary(const TDbfFile& table, const TDbfFieldDef& def, int size, TFie
         std::memset(dst, 0, 8);
       return true;
     case 'M':
+    case 'G':
       if (def.Size() != 4) return false;
       if (size < 4) return true;
       PutLE32(dst, src ? static_cast<uint32_t>(LoadInteger(type, src)) : 0);
@@ -319,11 +336,17 @@ void EncodeText(const TDbfFieldDef& def, int size, TFieldType type, const void* 
     case ftSmallint:
     case ftInteger:
     case ftLargeint: {
+      const int64_t value = LoadInteger(type, src);
+      // A memo field without a memo is blank, as dBase programs leave it (some readers refuse
+      // a block number of zeros); block numbers themselves are zero-padded.
+      if (def.IsBlob() && value == 0) {
+        std::memset(dst, ' ', static_cast<size_t>(size));
+        break;
+      }
       char digits[24];
-      char* end = std::to_chars(digits, digits + sizeof digits, LoadInteger(type, src)).ptr;
+      char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
       std::string_view text(digits, static_cast<size_t>(end - digits));
       if (!FitsField(text, size)) RaiseTooWide(def, size);
-      // Memo block numbers are zero-padded.
       PutRightAligned(dst, size, text, def.IsBlob() ? '0' : ' ');
       break;
     }
@@ -355,6 +378,26 @@ void EncodeText(const TDbfFieldDef& def, int size, TFieldType type, const void* 
       break;
     }
     default: break;
+  }
+}
+
+// ---- Decoding ----
+
+bool AllOf(std::string_view text, char c) {
+  return std::all_of(text.begin(), text.end(), [c](char x) { return x == c; });
+}
+
+// Whether text without its trailing blanks is what dBase programs store for "no value" in this
+// field.
+bool MeansNoValue(const TDbfFieldDef& def, std::string_view text) {
+  text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+  if (text.empty()) return false;
+  switch (def.NativeFieldType()) {
+    case 'L': return text == "?";
+    case 'N':
+    case 'F': return AllOf(text, '*');
+    case 'D': return AllOf(text, '0');
+    default: return def.IsBlob() && AllOf(text, '0');
   }
 }
 
@@ -453,6 +496,7 @@ bool TDbfFile::DecodeField(int field, TFieldType type, const uint8_t* record, vo
       if (dest) StoreFloat(dest, GetLEDouble(src));
       return true;
     case 'M':
+    case 'G':
       if (def.Size() != 4) break;
       if (size < 4) return false;
       {
@@ -476,6 +520,7 @@ bool TDbfFile::DecodeField(int field, TFieldType type, const uint8_t* record, vo
     size_t first = text.find_first_not_of(' ');
     text = first == std::string_view::npos ? std::string_view() : text.substr(first);
   }
+  if (MeansNoValue(def, text)) text = {};
   if (text.empty()) {
     if (dest && type == ftString) *static_cast<char*>(dest) = '\0';
     return false;
@@ -487,7 +532,8 @@ bool TDbfFile::DecodeField(int field, TFieldType type, const uint8_t* record, vo
       static_cast<char*>(dest)[text.size()] = '\0';
       break;
     case ftBoolean: {
-      int16_t v = text[0] == 'T' || text[0] == 't' ? 1 : 0;
+      // dBase programs write Y/N as well as T/F.
+      int16_t v = std::string_view("TtYy").find(text[0]) != std::string_view::npos ? 1 : 0;
       std::memcpy(dest, &v, sizeof v);
       break;
     }
@@ -544,7 +590,7 @@ void TDbfFile::BuildBlankRecord() {
     if (&def == FNullField) continue;
     uint8_t native = def.NativeFieldType();
     bool binary = std::strchr("+0@IOY", native) != nullptr && native != 0;
-    if (binary || (native == 'M' && def.Size() == 4))
+    if (binary || ((native == 'M' || native == 'G') && def.Size() == 4))
       std::memset(record + def.Offset(), 0, static_cast<size_t>(FieldSpan(def)));
   }
   for (int i = 0; i < FFieldDefs.Count(); ++i) {

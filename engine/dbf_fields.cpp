@@ -146,10 +146,9 @@ void TDbfFieldDef::CheckSizePrecision() {
       break;
     case 'D': FSize = 8; FPrecision = 0; break;
     case 'B':
-      if (level != kLevelFoxPro) {
-        FSize = 10;
-        FPrecision = 0;
-      }
+      // A FoxPro double keeps its decimals (they only say how it is shown).
+      FSize = level == kLevelFoxPro ? 8 : 10;
+      if (level != kLevelFoxPro) FPrecision = 0;
       break;
     case 'G':
     case 'M':
@@ -238,6 +237,25 @@ const TDbfFieldDef* TDbfFieldDefs::FindByName(const std::string& name) const {
   for (const auto& item : FItems)
     if (item->FieldName() == name) return item.get();
   return nullptr;
+}
+
+bool TDbfFieldDefs::TakeWideCharacterFields(const std::vector<std::pair<int, int32_t>>& wideSizes,
+                                            int32_t narrowLength, int32_t recordLength) {
+  int32_t wideLength = narrowLength;
+  for (const auto& [index, size] : wideSizes) wideLength += size - Items(index).Size();
+  if (wideSizes.empty() || narrowLength == recordLength || wideLength != recordLength) return false;
+  int32_t shift = 0;
+  auto wide = wideSizes.begin();
+  for (int i = 0; i < Count(); ++i) {
+    TDbfFieldDef& def = Items(i);
+    def.FOffset += shift;
+    if (wide != wideSizes.end() && wide->first == i) {
+      shift += wide->second - def.FSize;
+      def.FSize = wide->second;
+      ++wide;
+    }
+  }
+  return true;
 }
 
 bool TDbfFieldDefs::HasMemoFields() const {

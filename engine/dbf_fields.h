@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/fields.h"
@@ -75,6 +76,8 @@ class TDbfFieldDef {
   void AssignTo(TFieldDef& dest) const;
 
  private:
+  friend class TDbfFieldDefs;  // TakeWideCharacterFields sets stored widths and offsets
+
   int TableLevel() const;
   void NativeToFieldType();
   void FieldTypeToNative();
@@ -121,6 +124,14 @@ class TDbfFieldDefs {
   const TDbfFieldDef* FindByName(const std::string& name) const;
   // Whether any definition is a blob field.
   bool HasMemoFields() const;
+  // Character fields over 255 are stored by Clipper, Harbour and others in a wide form at every
+  // level: length byte + 256 x decimals byte (FoxPro's own form). `wideSizes` pairs, in field
+  // order, the index of each character field with a non-zero decimals byte with its width so
+  // read; `narrowLength` is the record length the length bytes alone give. Where that disagrees
+  // with the table's `recordLength` and the wide widths agree, those fields take their wide
+  // widths (kept at every level, beyond the size rules) and later fields move along; true then.
+  bool TakeWideCharacterFields(const std::vector<std::pair<int, int32_t>>& wideSizes,
+                               int32_t narrowLength, int32_t recordLength);
 
  private:
   int FTableLevel;

@@ -42,6 +42,11 @@ inline constexpr char STRING_RECORD_TOO_LONG[] =
 // Refusal to store a number whose text the field cannot hold (cutting it would store another
 // number); placeholders: the field's name, its width in characters.
 inline constexpr char STRING_NUMBER_TOO_WIDE[] = "Number does not fit in field \"%s\" of width %d.";
+// Refusal to store an integer a binary integer field cannot hold (outside level 25 the bytes of
+// -2147483648 would read as no value); placeholders: the number, the field's name, the least
+// and the greatest number it holds.
+inline constexpr char STRING_INTEGER_OUT_OF_RANGE[] =
+    "Number %d cannot be stored in field \"%s\", which holds %d to %d.";
 
 // ---- Pack ----
 // A record of the table could not be read while packing; placeholder: its record number.

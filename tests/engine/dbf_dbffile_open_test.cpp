@@ -192,6 +192,42 @@ TEST_F(DbfFileOpenTest, LevelAttributesOfDescriptors) {
   EXPECT_EQ(logical->FieldDefs().Items(1).Offset(), 4);
 }
 
+// Clipper, Harbour and Perl's XBase module store a character field over 255 as length byte +
+// 256 x decimals byte at every level. Taken so where the record length agrees; where it agrees
+// with the length byte alone, the decimals byte is ignored as before.
+TEST_F(DbfFileOpenTest, WideCharacterFieldsAtEveryLevelWhereTheRecordLengthAgrees) {
+  const std::string wideText(300, 'w');
+  struct {
+    const char* Name;
+    uint8_t Version, Language;
+    int Level;
+    int Length;  // the record's bytes for the field; the length byte is its low byte
+    int Want;
+  } cases[] = {
+      {"level 3", 0x03, 0, 3, 300, 300},    {"level 4", 0x03, 0x57, 4, 300, 300},
+      {"level 7", 0x04, 0, 7, 300, 300},    {"level 3, record of the narrow form", 0x03, 0, 3, 44, 44},
+      {"level 25", 0x30, 3, 25, 300, 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string text = wideText.substr(0, static_cast<size_t>(c.Length));
+    const TBytes bytes = BuildTable(c.Version, {{"WIDE", 'C', c.Length, 1}, {"AFTER", 'N', 3}},
+                                    {text + "  7"}, c.Language, c.Level);
+    auto file = OpenDbf(Write(bytes), amReadOnly);
+    ASSERT_EQ(file->TableLevel(), c.Level);
+    const TDbfFieldDefs& defs = file->FieldDefs();
+    EXPECT_EQ(defs.Items(0).Size(), c.Want);
+    EXPECT_EQ(defs.Items(0).Precision(), 0);
+    EXPECT_EQ(defs.Items(1).Offset(), 1 + c.Want);
+    TBytes record(static_cast<size_t>(file->RecordSize()));
+    ASSERT_EQ(file->ReadRecordAt(1, record.data()), file->RecordSize());
+    EXPECT_EQ(file->FieldText(0, record.data()), text);
+    int32_t after = 0;
+    EXPECT_TRUE(file->DecodeField(1, ftInteger, record.data(), &after, false));
+    EXPECT_EQ(after, 7);
+  }
+}
+
 // A level-7 table with an autoincrement field and a field-properties block after the
 // terminator giving field 2 a default and marking field 1 required.
 TBytes Level7WithProperties() {

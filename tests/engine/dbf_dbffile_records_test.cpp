@@ -49,11 +49,10 @@ TEST_F(RecordsTest, AppendEndsTheFileWithTheNewRecordAndCountsIt) {
     file->CloseTable();
     TBytes bytes = ReadFileBytes(FPath);
     EXPECT_EQ(GetLE32(&bytes[4]), 3u);
-    EXPECT_EQ(std::string(bytes.end() - 6, bytes.end()), " new  ") << "last byte is the record's";
+    EXPECT_EQ(std::string(bytes.end() - 7, bytes.end()), " new  \x1A")
+        << "the end-of-file byte follows the new record";
     auto reopened = OpenDbf(FPath, amExclusiveOpen);
     EXPECT_EQ(reopened->CountRecords(), 3);
-    reopened->CloseTable();
-    EXPECT_EQ(ReadFileBytes(FPath).back(), 0x1A) << "the next open puts the end byte back";
   }
 }
 

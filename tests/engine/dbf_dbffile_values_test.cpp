@@ -64,6 +64,7 @@ TEST_F(ValuesTest, NumberTextIsRightAlignedOrRefusedWhenTooWide) {
       {0, ftInteger, 999, "999"},          {0, ftInteger, -99, "-99"},
       {0, ftInteger, 1000, kRefused},      {0, ftInteger, -123, kRefused},
       {0, ftSmallint, 12345, kRefused},    {1, ftInteger, 42, "0000000042"},
+      {1, ftInteger, 0, "          "},  // no memo: blanks, as dBase programs store it
       {2, ftFloat, 3.14159, "    3.14"},   {2, ftFloat, -2.5, "   -2.50"},
       {2, ftFloat, 0.005, "    0.01"},     {2, ftFloat, 12345.678, "12345.68"},
       {2, ftFloat, 99999.999, "100000.0"}, {2, ftFloat, -12345.67, kRefused},
@@ -129,7 +130,8 @@ TEST_F(ValuesTest, TextReadsAsEachRequestedType) {
     EXPECT_EQ(t.DecodeField(1, ftSmallint, FRecord.data(), &v, false), c.HasValue) << c.Text;
     EXPECT_EQ(v, c.Value) << c.Text;
   }
-  for (auto [ch, want] : {std::pair{'T', 1}, {'t', 1}, {'Y', 0}, {'F', 0}, {'?', 0}}) {
+  for (auto [ch, want] : {std::pair{'T', 1}, {'t', 1}, {'Y', 1}, {'y', 1}, {'F', 0}, {'f', 0},
+                          {'N', 0}, {'n', 0}, {'x', 0}}) {
     SetText(t, 2, std::string(1, ch));
     int16_t b = 5;
     EXPECT_TRUE(t.DecodeField(2, ftBoolean, FRecord.data(), &b, false));
@@ -141,6 +143,89 @@ TEST_F(ValuesTest, TextReadsAsEachRequestedType) {
     EXPECT_TRUE(t.DecodeField(3, ftFloat, FRecord.data(), &d, false));
     EXPECT_DOUBLE_EQ(d, want) << text;
   }
+}
+
+// What dBase programs store for "not set" reads as no value, whatever type it is asked as;
+// anything else in the same fields is a value.
+TEST_F(ValuesTest, NotSetAsOtherProgramsStoreItReadsAsNoValue) {
+  TDbfFile& t = Table(0x83, {{"L", 'L', 1}, {"N", 'N', 5}, {"F", 'F', 6, 2}, {"D", 'D', 8},
+                             {"M", 'M', 10}, {"C", 'C', 5}});
+  struct {
+    int Field;
+    const char* Text;
+    bool HasValue;
+  } cases[] = {
+      {0, "?", false},         {0, " ", false},         {0, "T", true},
+      {1, "*****", false},     {1, "  ***", false},     {1, "  *12", true},    {1, "    0", true},
+      {2, "******", false},    {2, "  1.50", true},
+      {3, "00000000", false},  {3, "20240101", true},   {3, "        ", false},
+      {4, "0000000000", false}, {4, "0000000012", true}, {4, "        12", true},
+      {5, "*****", true},      {5, "00000", true},      {5, "?    ", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "field " << t.FieldDefs().Items(c.Field).FieldName()
+                                    << " holding \"" << c.Text << "\"");
+    SetText(t, c.Field, c.Text);
+    char value[16] = "zz";
+    EXPECT_EQ(t.DecodeField(c.Field, t.FieldDefs().Items(c.Field).FieldType(), FRecord.data(),
+                            value, false),
+              c.HasValue);
+    EXPECT_EQ(t.DecodeField(c.Field, ftString, FRecord.data(), value, false), c.HasValue);
+    if (!c.HasValue) {
+      EXPECT_STREQ(value, "");
+    }
+  }
+}
+
+// Outside level 25 the bytes of -2147483648 would be all zero, which reads as no value: the
+// number is refused and the record left as it was. Every other 32-bit number is kept.
+TEST_F(ValuesTest, BinaryIntegersOutsideWhatTheFieldHoldsAreRefused) {
+  TDbfFile& biased = Table(0x04, {{"I", 'I', 4}, {"A", '+', 4}}, 0, 7);
+  TDbfFile& foxPro = Table(0x30, {{"I", 'I', 4}}, 3, 25);
+  constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+  struct {
+    TDbfFile* Table;
+    int Field;
+    int64_t Value;
+    TBytes Bytes;  // empty: refused
+  } cases[] = {
+      {&biased, 0, kMin + 1, {0, 0, 0, 1}},     {&biased, 0, kMax, {0xFF, 0xFF, 0xFF, 0xFF}},
+      {&biased, 0, kMin, {}},                   {&biased, 1, kMin, {}},
+      {&biased, 0, kMax + 1, {}},               {&foxPro, 0, kMin, {0, 0, 0, 0x80}},
+      {&foxPro, 0, kMax, {0xFF, 0xFF, 0xFF, 0x7F}}, {&foxPro, 0, kMax + 1, {}},
+      {&foxPro, 0, kMin - 1, {}},
+  };
+  for (const auto& c : cases) {
+    TDbfFile& table = *c.Table;
+    SCOPED_TRACE(testing::Message() << "level " << table.TableLevel() << " field "
+                                    << table.FieldDefs().Items(c.Field).FieldName() << " value "
+                                    << c.Value);
+    FRecord.assign(static_cast<size_t>(table.RecordSize()) + 1, 0x55);
+    const TBytes before = FRecord;
+    if (c.Bytes.empty()) {
+      try {
+        table.EncodeField(c.Field, ftLargeint, &c.Value, FRecord.data(), false);
+        ADD_FAILURE() << "stored";
+      } catch (const EDbfError& e) {
+        const std::string range = table.TableLevel() == 25 ? "-2147483648" : "-2147483647";
+        EXPECT_EQ(std::string(e.what()),
+                  "Number " + std::to_string(c.Value) + " cannot be stored in field \"" +
+                      table.FieldDefs().Items(c.Field).FieldName() + "\", which holds " + range +
+                      " to 2147483647.");
+      }
+      EXPECT_EQ(FRecord, before);
+      continue;
+    }
+    table.EncodeField(c.Field, ftLargeint, &c.Value, FRecord.data(), false);
+    EXPECT_EQ(FieldBytes(table, c.Field), c.Bytes);
+    int32_t back = 0;
+    EXPECT_TRUE(table.DecodeField(c.Field, ftInteger, FRecord.data(), &back, false));
+    EXPECT_EQ(back, c.Value);
+  }
+  int32_t lowest = kMin;
+  EXPECT_THROW(biased.EncodeField(0, ftInteger, &lowest, FRecord.data(), false), EDbfError)
+      << "as the dataset's integer type too";
 }
 
 // Trailing blanks go and everything before them stays, wherever the text ends against the
@@ -232,7 +317,8 @@ TEST_F(ValuesTest, LevelSevenBinaryFieldsPinnedToTheirBytes) {
 }
 
 TEST_F(ValuesTest, FoxProBinaryFieldsPinnedToTheirBytes) {
-  TDbfFile& t = Table(0x30, {{"T", 'T', 8}, {"Y", 'Y', 8, 4}, {"B", 'B', 8}, {"I", 'I', 4}, {"M", 'M', 4}},
+  TDbfFile& t = Table(0x30, {{"T", 'T', 8}, {"Y", 'Y', 8, 4}, {"B", 'B', 8}, {"I", 'I', 4}, {"M", 'M', 4},
+                             {"G", 'G', 4}},
                       3, 25);
   TDateTime y2k = EncodeDate(2000, 1, 1);
   t.EncodeField(0, ftDateTime, &y2k, FRecord.data(), false);
@@ -260,9 +346,18 @@ TEST_F(ValuesTest, FoxProBinaryFieldsPinnedToTheirBytes) {
   int32_t i = -2;
   t.EncodeField(3, ftInteger, &i, FRecord.data(), false);
   EXPECT_EQ(FieldBytes(t, 3), (TBytes{0xFE, 0xFF, 0xFF, 0xFF}));
-  int32_t block = 9;
-  t.EncodeField(4, ftInteger, &block, FRecord.data(), false);
-  EXPECT_EQ(FieldBytes(t, 4), (TBytes{9, 0, 0, 0}));
+  // Memo and general fields of 4 bytes hold their block numbers in binary.
+  for (int field : {4, 5}) {
+    int32_t block = 9;
+    t.EncodeField(field, ftInteger, &block, FRecord.data(), false);
+    EXPECT_EQ(FieldBytes(t, field), (TBytes{9, 0, 0, 0}));
+    int32_t read = 0;
+    EXPECT_TRUE(t.DecodeField(field, ftInteger, FRecord.data(), &read, false));
+    EXPECT_EQ(read, 9);
+  }
+  t.BlankRecord(FRecord.data());
+  EXPECT_EQ(FieldBytes(t, 5), TBytes(4, 0));
+  EXPECT_FALSE(t.DecodeField(5, ftInteger, FRecord.data(), nullptr, false));
   SetBytes(t, 0, TBytes(8, ' '));
   EXPECT_FALSE(t.DecodeField(0, ftDateTime, FRecord.data(), nullptr, false))
       << "a blank date-time left as spaces by another writer has no value";

@@ -90,6 +90,7 @@ TEST(DbfFieldDef, SizeRulesCorrectSizesSilently) {
       {25, 'M', 6, 0, 4, 0},    {25, 'M', 10, 0, 10, 0},    {4, 'M', 4, 0, 10, 0},
       {4, 'D', 10, 0, 8, 0},    {4, 'T', 8, 0, 14, 0},      {25, 'T', 14, 0, 8, 0},
       {25, 'B', 8, 3, 8, 3},    {4, 'B', 8, 3, 10, 0},      {25, 'Y', 3, 0, 8, 4},
+      {25, 'B', 0, 0, 8, 0},    {25, 'B', 4, 2, 8, 2},
   };
   for (const auto& c : cases) {
     TDbfFieldDefs defs(c.Level);

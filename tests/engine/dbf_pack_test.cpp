@@ -96,7 +96,7 @@ TEST_P(PackLevelTest, KeepsLiveRecordsInOrderAndCompactsTheMemoFile) {
 INSTANTIATE_TEST_SUITE_P(Levels, PackLevelTest, ::testing::Values(3, 4, 25),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 
-TEST(Pack, UnsetMemoBecomesZerosAndNoMemoIsCopied) {
+TEST(Pack, UnsetMemoBecomesBlanksAndNoMemoIsCopied) {
   TScratchDir dir;
   const std::string name = dir.File("t.dbf");
   {
@@ -107,7 +107,7 @@ TEST(Pack, UnsetMemoBecomesZerosAndNoMemoIsCopied) {
   table->PackFile();
   std::vector<uint8_t> record(static_cast<size_t>(table->RecordSize()));
   table->ReadRecordAt(1, record.data());
-  EXPECT_EQ(std::string(record.begin() + 6, record.begin() + 16), "0000000000");
+  EXPECT_EQ(std::string(record.begin() + 6, record.begin() + 16), "          ");
   EXPECT_EQ(table->MemoFile()->FirstFreeBlock(), 1);
 }
 

@@ -236,6 +236,34 @@ TEST(DbftoolDump, IranSystemFieldsOfARealListShowPersian) {
   EXPECT_EQ(dump[0]["values"]["DSW_ID1"], "00258321");
 }
 
+// A FoxPro "0" field other than the null flags is read as its bytes, as many as the field has
+// (it once went into an 8-byte value buffer), and shown as hex.
+TEST(DbftoolDump, BytesFieldsShowAllTheirBytes) {
+  TTempFolder folder;
+  const fs::path table = folder / "raw.dbf";
+  const TRun made = Python(R"(
+import sys, struct
+fields = [(b'RAW', b'0', 1, 40), (b'TAG', b'C', 41, 2)]
+header_length = 32 + 32 * len(fields) + 1 + 263
+header = struct.pack('<BBBBIHH', 0x30, 124, 1, 2, 1, header_length, 43) + bytes(20)
+for name, kind, offset, length in fields:
+    header += name.ljust(11, b'\0') + kind + struct.pack('<IBB', offset, length, 0) + bytes(14)
+header += b'\r' + bytes(263)
+record = b' ' + bytes(range(1, 41)) + b'ok'
+open(sys.argv[1], 'wb').write(header + record + b'\x1a')
+)",
+                           {table.string()});
+  ASSERT_EQ(made.Status, 0) << made.Err;
+  std::string hex;
+  for (int b = 1; b <= 40; ++b) {
+    hex += "0123456789abcdef"[b / 16];
+    hex += "0123456789abcdef"[b % 16];
+  }
+  const json dump = ParseJson(Dbftool({"dump", table.string()}));
+  ASSERT_EQ(dump.size(), 1u);
+  EXPECT_EQ(dump[0]["values"], (json{{"RAW", {{"hex", hex}}}, {"TAG", "ok"}}));
+}
+
 TEST(DbftoolDump, RefusesUnknownFieldsAndFormats) {
   const std::string workers = Fixture("lists/sap-export-652/DSKWOR00.DBF");
   const struct {

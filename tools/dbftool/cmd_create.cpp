@@ -56,9 +56,9 @@ void AddField(TDbfFieldDefs& defs, const std::string& declaration, int level) {
     throw EToolError(
         Format("\"%s\": type %s does not exist at level %d.", declaration, parts[1], level));
   }
-  const int fixedSize = def.Size();
-  const int size = parts.size() > 2 ? ParseNumber(parts[2], declaration) : fixedSize;
-  const int decimals = parts.size() > 3 ? ParseNumber(parts[3], declaration) : 0;
+  // What the level fixes for the type (D, L, I, T, Y with its 4 decimals, ...) unless spelt out.
+  const int size = parts.size() > 2 ? ParseNumber(parts[2], declaration) : def.Size();
+  const int decimals = parts.size() > 3 ? ParseNumber(parts[3], declaration) : def.Precision();
   def.SetSize(size);
   def.SetPrecision(decimals);
   if (def.Size() != size || def.Precision() != decimals || size == 0) {

@@ -60,6 +60,7 @@ class TRecordCells {
   std::vector<std::string> FNames;
   std::vector<TCell> FCells;
   std::array<char, 8> FValue{};  // the value buffer of a number, date or date-time
+  std::string FBytes;            // the value buffer of a bytes field, sized by the field
   TMemoryStream FMemo;
 };
 

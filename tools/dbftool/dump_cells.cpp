@@ -82,7 +82,13 @@ bool TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TC
     return false;
   }
   const bool blob = column.Kind == TValueKind::Memo || column.Kind == TValueKind::Binary;
-  char* value = FValue.data();  // a number, date or date-time; text and memos do not come here
+  // A number, date or date-time; or the field's bytes, as many as the field has. Text and
+  // memos do not come here.
+  char* value = FValue.data();
+  if (column.Type == ftBytes) {
+    FBytes.assign(static_cast<size_t>(file.FieldDefs().Items(column.Field).Size()), '\0');
+    value = FBytes.data();
+  }
   if (flaggedNull ||
       !file.DecodeField(column.Field, column.Type, record, blob ? nullptr : value, true)) {
     cell.Kind = TCell::Null;
@@ -103,7 +109,20 @@ bool TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TC
       switch (column.Type) {
         case ftSmallint: SetLiteral(cell, Read<int16_t>(value)); break;
         case ftWord: SetLiteral(cell, Read<uint16_t>(value)); break;
-        case ftLargeint: SetLiteral(cell, Read<int64_t>(value)); break;
+        case ftLargeint: {
+          // Text beyond the 64-bit range (a 19-digit field can hold it) is 0 as an integer;
+          // the nearest double is what it says.
+          double beyond = 0;
+          const int64_t exact = Read<int64_t>(value);
+          if (exact == 0 && file.DecodeField(column.Field, ftFloat, record, &beyond, true) &&
+              beyond != 0) {
+            cell.Kind = TCell::Literal;
+            cell.Buffer = TJson(beyond).dump();
+          } else {
+            SetLiteral(cell, exact);
+          }
+          break;
+        }
         default: SetLiteral(cell, Read<int32_t>(value)); break;
       }
       return false;
@@ -129,8 +148,13 @@ bool TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TC
       cell.Kind = TCell::Text;
       cell.Buffer = DateTimeText(Read<double>(value));
       return false;
-    case TValueKind::Text:
-    case TValueKind::Other: break;
+    case TValueKind::Other:
+      // A FoxPro "0" field other than the null flags: bytes no other type describes.
+      if (column.Type != ftBytes) break;
+      cell.Kind = TCell::Hex;
+      AppendHex(FBytes, cell.Buffer);
+      return false;
+    case TValueKind::Text: break;
   }
   throw EToolError(Format("Field \"%s\" is of a type dbftool cannot show.",
                           file.FieldDefs().Items(column.Field).FieldName()));
