@@ -28,6 +28,21 @@ inline constexpr char STRING_INVALID_INDEX_TYPE[] = "Invalid index type: can onl
 inline constexpr char STRING_TOO_MANY_INDEXES[] = "Can not create index: too many indexes in file.";
 inline constexpr char STRING_INDEX_NOT_EXIST[] = "Index \"%s\" does not exist.";
 
+// ---- Index files ----
+// An index file whose bytes cannot be a sound index; placeholders: the file's name, then one of
+// the reasons below. Reading stops there; a rebuild makes the file anew.
+inline constexpr char STRING_INDEX_DAMAGED[] = "Index file \"%s\" is damaged: %s; rebuild it.";
+inline constexpr char STRING_INDEX_BAD_HEADER[] = "bad file header";
+// Placeholder: the tag's name.
+inline constexpr char STRING_INDEX_BAD_TAG[] = "bad header of tag \"%s\"";
+// Placeholder: the page (NDX) or block (MDX) number.
+inline constexpr char STRING_INDEX_PAGE_OUTSIDE[] = "page %d lies outside the file";
+inline constexpr char STRING_INDEX_PAGE_OVERFULL[] = "page %d holds more keys than fit";
+inline constexpr char STRING_INDEX_PAGE_CYCLE[] = "page %d links back to a page above it";
+// Placeholder: the deepest tree read.
+inline constexpr char STRING_INDEX_TOO_DEEP[] = "tree deeper than %d pages";
+inline constexpr char STRING_INDEX_WALK_TOO_LONG[] = "a walk meets more pages than the file holds";
+
 // Refusal to create a table whose descriptors overflow the 16-bit header length;
 // placeholders: the number of fields asked for, the most the level can hold.
 inline constexpr char STRING_TOO_MANY_FIELDS[] =
