@@ -13,26 +13,6 @@
 
 namespace {
 
-// MDX file header and tag table.
-constexpr int32_t kMdxLayout = 0;
-constexpr uint8_t kMdxLayoutDbase7 = 3;
-constexpr int32_t kMdxBlocksPerPage = 20;
-constexpr int32_t kMdxPageSizeField = 22;
-constexpr int32_t kMdxTagEntrySize = 26;
-constexpr int32_t kMdxTagCount = 28;
-constexpr int32_t kMdxLanguageId = 31;
-constexpr int32_t kMdxTagTable = 512;
-// Tag entry fields: name offset and size, key type offset, per layout.
-constexpr int32_t kTagEntryName = 4;
-constexpr int32_t kTagEntryNameSize4 = 11;
-constexpr int32_t kTagEntryNameSize7 = 33;
-constexpr int32_t kTagEntryKeyType4 = 20;
-constexpr int32_t kTagEntryKeyType7 = 42;
-
-// Far deeper than any tree a file can hold sensibly (a 1M-key tag of the widest keys, its pages
-// half full, is about 20 deep); only a damaged file gets there.
-constexpr int kMaxTreeDepth = 64;
-
 bool IsNumericType(char type) { return type == 'N' || type == 'F' || type == 'D'; }
 
 // The text of a zero-terminated field of at most `size` bytes.
@@ -73,8 +53,20 @@ void TIndexFile::OpenIndex() {
   FCollation = nullptr;
   FTags.clear();
   FSelected = -1;
-  FPath.clear();
+  FCursor.reset();
+  FKeyViolation.clear();
   OpenStorage();
+  if (IsCreateMode(Mode())) {
+    if (IsMdx(FKind)) {
+      FKind = FTable.TableLevel() == kLevelDbase7 ? TIndexKind::Mdx7 : TIndexKind::Mdx4;
+      SetHeaderLength(kMdxHeaderSize);
+      WriteNewMdxHeader();
+    } else {
+      SetHeaderLength(kNdxPageSize);
+    }
+    FCollation = IsMdx(FKind) ? CollationWeights(FTable.LanguageId()) : nullptr;
+    return;
+  }
   try {
     if (IsMdx(FKind)) {
       SetHeaderLength(kMdxHeaderSize);
@@ -97,11 +89,11 @@ void TIndexFile::OpenIndex() {
     CloseStorage();
     throw;
   }
-  if (!FTags.empty()) FSelected = 0;
+  if (!FTags.empty()) SelectTag(FTags.front().Name);
 }
 
 void TIndexFile::CloseIndex() {
-  FPath.clear();
+  FCursor.reset();
   FTags.clear();
   FSelected = -1;
   CloseStorage();
@@ -204,176 +196,24 @@ int TIndexFile::FindTag(const std::string& name) const {
 }
 
 bool TIndexFile::SelectTag(const std::string& name) {
-  if (FKind == TIndexKind::Ndx) return !FTags.empty();
-  int found = FindTag(name);
+  int found = FKind == TIndexKind::Ndx ? (FTags.empty() ? -1 : 0) : FindTag(name);
   if (found < 0) return false;
-  if (found != FSelected) FPath.clear();
+  if (found != FSelected || !FCursor) FCursor = std::make_unique<TTagTree>(*this, FTags[static_cast<size_t>(found)]);
   FSelected = found;
   return true;
 }
 
-// ---- Pages and the path ----
+// ---- Pages ----
 
-TIndexPageView TIndexFile::View(const TPathStep& step) const {
-  return TIndexPageView(FKind, Selected().Geometry, step.Buffer.data());
-}
-
-void TIndexFile::PushPage(int32_t page) {
-  if (FPath.size() >= kMaxTreeDepth) RaiseDamaged(Format(STRING_INDEX_TOO_DEEP, kMaxTreeDepth));
-  for (const TPathStep& above : FPath) {
-    if (above.Page == page) RaiseDamaged(Format(STRING_INDEX_PAGE_CYCLE, page));
-  }
-  TPathStep step;
-  step.Page = page;
-  step.Buffer.resize(static_cast<size_t>(PageSizeOf(FKind)));
-  if (page < FirstPageOf(FKind) || ReadRecordAt(page, step.Buffer.data()) != PageSizeOf(FKind))
+void TIndexFile::ReadPage(int32_t page, std::vector<uint8_t>& buffer) {
+  buffer.resize(static_cast<size_t>(PageSizeOf(FKind)));
+  if (page < FirstPageOf(FKind) || ReadRecordAt(page, buffer.data()) != PageSizeOf(FKind))
     RaiseDamaged(Format(STRING_INDEX_PAGE_OUTSIDE, page));
-  if (!View(step).Fits()) RaiseDamaged(Format(STRING_INDEX_PAGE_OVERFULL, page));
-  FPath.push_back(std::move(step));
 }
 
-void TIndexFile::DescendEdge(bool first) {
-  for (;;) {
-    TPathStep& step = FPath.back();
-    TIndexPageView view = View(step);
-    if (!view.IsInner()) {
-      step.Entry = first ? 0 : view.KeyCount() - 1;
-      return;
-    }
-    step.Entry = first ? 0 : view.PointerCount() - 1;
-    PushPage(view.LowerPage(step.Entry));
-  }
-}
-
-void TIndexFile::CountLeafVisit(TWalk direction) {
-  // A walk in one direction meets each leaf once; meeting more leaves than the file has units
-  // means the links lead round in a circle through other branches.
-  if (direction != FWalk) {
-    FWalk = direction;
-    FLeavesWalked = 0;
-  }
-  if (++FLeavesWalked > FileSize() / kIndexUnit) RaiseDamaged(STRING_INDEX_WALK_TOO_LONG);
-}
-
-bool TIndexFile::StepLeaf(bool forward) {
-  for (;;) {
-    // The deepest page above the leaf that has a further pointer that way.
-    size_t level = FPath.size() - 1;
-    for (;;) {
-      if (level == 0) return false;
-      --level;
-      const TPathStep& step = FPath[level];
-      if (forward ? step.Entry + 1 < View(step).PointerCount() : step.Entry > 0) break;
-    }
-    FPath[level].Entry += forward ? 1 : -1;
-    FPath.resize(level + 1);
-    PushPage(View(FPath[level]).LowerPage(FPath[level].Entry));
-    DescendEdge(forward);
-    CountLeafVisit(forward ? TWalk::Forward : TWalk::Backward);
-    if (View(FPath.back()).KeyCount() > 0) return true;
-  }
-}
-
-// ---- Walking ----
-
-void TIndexFile::First() {
-  FPath.clear();
-  FWalk = TWalk::None;
-  if (FSelected < 0) return;
-  PushPage(Selected().Root());
-  DescendEdge(true);
-  FPath.back().Entry = -1;
-}
-
-void TIndexFile::Last() {
-  FPath.clear();
-  FWalk = TWalk::None;
-  if (FSelected < 0) return;
-  PushPage(Selected().Root());
-  DescendEdge(false);
-  FPath.back().Entry = View(FPath.back()).KeyCount();
-}
-
-bool TIndexFile::Next() {
-  if (FPath.empty()) First();
-  if (FPath.empty()) return false;
-  TPathStep& leaf = FPath.back();
-  const int32_t count = View(leaf).KeyCount();
-  if (leaf.Entry + 1 < count) {
-    ++leaf.Entry;
-    return true;
-  }
-  // Keep the end of the tree as the position when there is no further leaf.
-  std::vector<TPathStep> here = FPath;
-  if (StepLeaf(true)) {
-    FPath.back().Entry = 0;
-    return true;
-  }
-  FPath = std::move(here);
-  FPath.back().Entry = count;
-  return false;
-}
-
-bool TIndexFile::Prev() {
-  if (FPath.empty()) Last();
-  if (FPath.empty()) return false;
-  TPathStep& leaf = FPath.back();
-  if (leaf.Entry > 0) {
-    leaf.Entry = std::min(leaf.Entry, View(leaf).KeyCount()) - 1;
-    return true;
-  }
-  std::vector<TPathStep> here = FPath;
-  if (StepLeaf(false)) return true;  // DescendEdge left the new leaf at its last entry
-  FPath = std::move(here);
-  FPath.back().Entry = -1;
-  return false;
-}
-
-int32_t TIndexFile::PhysicalRecNo() const {
-  if (FPath.empty()) return -1;
-  const TPathStep& leaf = FPath.back();
-  if (leaf.Entry < 0 || leaf.Entry >= View(leaf).KeyCount()) return -1;
-  return View(leaf).RecNo(leaf.Entry);
-}
-
-const uint8_t* TIndexFile::CurrentKey() const {
-  if (FPath.empty()) return nullptr;
-  const TPathStep& leaf = FPath.back();
-  if (leaf.Entry < 0 || leaf.Entry >= View(leaf).KeyCount()) return nullptr;
-  return View(leaf).Key(leaf.Entry);
-}
-
-// ---- Search ----
-
-bool TIndexFile::Search(const uint8_t* key, TIndexSearchMode mode) {
-  FPath.clear();
-  FWalk = TWalk::None;
-  if (FSelected < 0) return false;
-  const TIndexKeyOrder& order = Selected().Order;
-  PushPage(Selected().Root());
-  for (;;) {
-    TPathStep& step = FPath.back();
-    TIndexPageView view = View(step);
-    // The first entry whose key is at or after the search key: on equal keys to the left.
-    int32_t low = 0;
-    int32_t high = view.KeyCount();
-    while (low < high) {
-      int32_t middle = low + (high - low) / 2;
-      if (order.Compare(view.Key(middle), key) < 0) {
-        low = middle + 1;
-      } else {
-        high = middle;
-      }
-    }
-    step.Entry = low;
-    if (!view.IsInner()) break;
-    PushPage(view.LowerPage(low));
-  }
-  // Past the leaf's last key (an empty leaf, or a stale key above): the next entry is the answer.
-  if (FPath.back().Entry >= View(FPath.back()).KeyCount()) {
-    FPath.back().Entry = View(FPath.back()).KeyCount() - 1;
-    if (!Next()) return false;
-  }
-  if (mode == TIndexSearchMode::Partial) return true;
-  return order.Compare(CurrentKey(), key) == 0;
+void TIndexFile::WritePage(int32_t page, const std::vector<uint8_t>& buffer) {
+  WriteRecordAt(page, buffer.data());
+  if (!WriteError()) return;
+  ResetWriteError();
+  RaiseDbfWriteError(STRING_WRITE_INDEX_ERROR);
 }

@@ -1,8 +1,9 @@
 // TIndexFile: one open index file of a table, an NDX file (one tag) or an MDX file (up to 47
-// tags, dBase IV or dBase 7 layout), over TPagedFile. Owns the file header, the tags' headers
-// and key expressions, and the path of pages from the selected tag's root to its current leaf
-// entry; walks a tag in key order and searches it by key. Byte layouts are in
-// engine/dbf_idxpage.h (pages, tag headers) and engine/dbf_idxkey.h (keys).
+// tags, dBase IV layout; 33 in the dBase 7 layout), over TPagedFile. Owns the file header, the
+// tags' headers and key expressions, and a cursor over the selected tag; creates files and
+// tags, and keeps every tag's entries in step with the records (keys from each tag's key
+// expression). The trees themselves are walked and changed by TTagTree (engine/dbf_idxtree.h);
+// byte layouts are in engine/dbf_idxpage.h (pages, tag headers) and engine/dbf_idxkey.h (keys).
 //
 // A damaged file is met with EDbfError STRING_INDEX_DAMAGED, never a read outside a buffer:
 // every page number is checked against the file before it is read, every page's key count
@@ -24,8 +25,9 @@
 //   name, zero-terminated  | 4, 11                   | 4, 33
 //   key type letter        | 20, 1                   | 42, 1
 //
-// One object is used from one thread; other processes share the file through real byte-range
-// locks on its pages (engine/dbf_pgfile.h), which every read here waits out.
+// One object is used from one thread. Every change is written to the file at once. Sharing
+// with other processes (page and header locks) is not built yet: open index files for writing
+// only in the exclusive modes.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,7 @@
 
 #include "engine/dbf_idxkey.h"
 #include "engine/dbf_idxpage.h"
+#include "engine/dbf_idxtree.h"
 #include "engine/dbf_pgfile.h"
 
 class TDbfFile;
@@ -44,11 +47,14 @@ inline constexpr int32_t kMaxMdxTags = 47;
 
 enum class TIndexUniqueKind : uint8_t { None, Unique, Distinct };
 
-// How Search places the position.
-enum class TIndexSearchMode : uint8_t {
-  Exact,    // found on the first entry whose key equals the search key
-  Partial,  // found on the first entry whose key is at or after the search key
+// Options of a new tag.
+enum TIndexOption : uint8_t {
+  ixPrimary = 0x01,     // distinct: a second record with a key already present is refused
+  ixUnique = 0x02,      // unique: only the first record of a key is in the tag
+  ixDescending = 0x04,
+  ixExpression = 0x08,  // MDX key format 0 instead of 16
 };
+using TIndexOptions = uint8_t;
 
 // One tag: the NDX file's only one, or an MDX tag.
 struct TIndexTag {
@@ -77,9 +83,11 @@ class TIndexFile : public TPagedFile {
   ~TIndexFile() override;
 
   // ---- Open and close ----
-  // Opens the file in the mode set on it and reads its tags, compiling each key expression
-  // over the table. An MDX file made for another language than the table's asks the table's
-  // OnLocaleError; refused (lsNotOpen), the file is closed again and ForceClose() answers true.
+  // Opens the file in the mode set on it. In a create mode it starts a new file: an MDX file
+  // gets its header (dBase 7 layout for a level-7 table), an NDX file is written by CreateTag.
+  // Otherwise it reads the tags, compiling each key expression over the table. An MDX file
+  // made for another language than the table's asks the table's OnLocaleError; refused
+  // (lsNotOpen), the file is closed again and ForceClose() answers true.
   // EDbfError STRING_INDEX_DAMAGED when the header or a tag header cannot be sound.
   void OpenIndex();
   void CloseIndex();
@@ -97,47 +105,63 @@ class TIndexFile : public TPagedFile {
   // that name, leaving the selection as it was.
   bool SelectTag(const std::string& name);
   int SelectedTag() const { return FSelected; }
+  // Adds a tag with no entries and selects it; an NDX file is written anew with it. Raises the
+  // expression engine's errors, EDbfError for a key longer than 100 bytes, a key that is neither
+  // text nor number, an expression text too long to store, and, in a full MDX file,
+  // STRING_TOO_MANY_INDEXES; nothing is written then.
+  // REQUIRES: open for writing.
+  void CreateTag(const std::string& expression, const std::string& name, TIndexOptions options);
+  // The most tags an MDX file of this layout holds.
+  int MaxTags() const;
 
-  // ---- Walking the selected tag ----
-  // Before the first entry, after the last one.
-  void First();
-  void Last();
-  // Moves one entry on; false at the end, where the position stays.
-  bool Next();
-  bool Prev();
-  // The record number of the current entry; -1 before the first or after the last.
-  int32_t PhysicalRecNo() const;
-  // The current entry's key (KeyLength bytes); null before the first or after the last.
-  const uint8_t* CurrentKey() const;
+  // ---- Record changes (every tag; none after lsNoEdit) ----
+  // Adds the keys of a new record. False when a distinct tag refuses the key: the message is
+  // then pending (TakeKeyViolation) and no tag holds a key of the record.
+  [[nodiscard]] bool Insert(int32_t recNo, const uint8_t* record);
+  // Moves the entries of a changed record where their keys changed. False when a distinct tag
+  // refuses the new key: every tag then holds the old keys again.
+  [[nodiscard]] bool Update(int32_t recNo, const uint8_t* oldRecord, const uint8_t* newRecord);
+  // Removes the keys of a record (an insert taken back).
+  void Delete(int32_t recNo, const uint8_t* record);
+  // A record marked deleted leaves the distinct tags; the others keep it.
+  void RecordDeleted(int32_t recNo, const uint8_t* record);
+  std::string TakeKeyViolation();
+  // Empties tag i and enters the keys of every record of the table, sorted and packed into
+  // pages bottom-up; the tag's old pages stay unused in the file. EDbfError with the
+  // key-violation message when a distinct tag meets a key twice (the tag is then as before).
+  void RebuildTag(int i);
+  // The key a tag's expression gives for a record, in the tag's key format.
+  std::vector<uint8_t> RecordKey(const TIndexTag& tag, const uint8_t* record) const;
 
-  // ---- Search ----
-  // Places the position at the first entry whose key is at or after `key` (KeyLength bytes of
-  // the tag's key format) and answers whether it counts as found in `mode`.
-  bool Search(const uint8_t* key, TIndexSearchMode mode);
+  // ---- Walking and searching the selected tag ----
+  TTagTree& Cursor() { return *FCursor; }
+
+  // ---- Pages, for the trees ----
+  // Reads a page (NDX) or block (MDX) of the page size; EDbfError when it lies outside the file.
+  void ReadPage(int32_t page, std::vector<uint8_t>& buffer);
+  void WritePage(int32_t page, const std::vector<uint8_t>& buffer);
+  // `count` new pages at the end of the file, counted in the file and tag headers; the first's
+  // number. The caller writes each page before anything points to it.
+  int32_t AllocatePages(const TIndexTag& tag, int32_t count);
+  void SetTagRoot(const TIndexTag& tag, int32_t root);
+  [[noreturn]] void RaiseDamaged(const std::string& reason) const;
 
  private:
-  // One page on the path from the root to the current leaf entry.
-  struct TPathStep {
-    int32_t Page = 0;
-    std::vector<uint8_t> Buffer;
-    int32_t Entry = 0;  // leaf: -1 before the first entry, KeyCount() after the last
-  };
-  enum class TWalk : uint8_t { None, Forward, Backward };
-
   void ReadMdxHeader();
+  void WriteNewMdxHeader();
+  // Derives a tag's state from its header bytes.
   void ReadTagHeader(TIndexTag& tag);
+  void WriteTagHeader(const TIndexTag& tag);
   void CheckLocale();
-  [[noreturn]] void RaiseDamaged(const std::string& reason) const;
-  TIndexTag& Selected() { return FTags[static_cast<size_t>(FSelected)]; }
-  const TIndexTag& Selected() const { return FTags[static_cast<size_t>(FSelected)]; }
-  TIndexPageView View(const TPathStep& step) const;
-  // Reads a page of the selected tag onto the end of the path.
-  void PushPage(int32_t page);
-  // From the path's last page down to a leaf, through the first (or last) pointers.
-  void DescendEdge(bool first);
-  // Moves the path to the neighbouring leaf; false at the tree's edge.
-  bool StepLeaf(bool forward);
-  void CountLeafVisit(TWalk direction);
+  TIndexTag& TagOf(const TIndexTag& tag);
+  // The tag entry of MDX tag i in the header.
+  uint8_t* TagEntry(int i);
+  int32_t TagEntrySize() const;
+  bool InsertKeys(int32_t recNo, const uint8_t* record, size_t& done);
+  // Whether a tag holds a key of this record: not when its keys are empty, nor a deleted
+  // record in a distinct tag.
+  static bool TakesPart(const TIndexTag& tag, const uint8_t* record);
+  void BuildKeyViolation(const TIndexTag& tag, const uint8_t* key, int32_t heldBy);
 
   TDbfFile& FTable;
   TIndexKind FKind;
@@ -146,7 +170,6 @@ class TIndexFile : public TPagedFile {
   const uint8_t* FCollation = nullptr;  // character keys: weights, null for binary
   std::vector<TIndexTag> FTags;
   int FSelected = -1;
-  std::vector<TPathStep> FPath;
-  TWalk FWalk = TWalk::None;
-  int64_t FLeavesWalked = 0;
+  std::unique_ptr<TTagTree> FCursor;
+  std::string FKeyViolation;
 };

@@ -1,6 +1,8 @@
 // Index pages read through the layout of their kind.
 #include "engine/dbf_idxpage.h"
 
+#include <cstring>
+
 #include "engine/dbf_common.h"
 
 TTagGeometry TTagGeometry::ForKeyLength(TIndexKind kind, int32_t keyLength) {
@@ -40,3 +42,19 @@ int32_t TIndexPageView::RecNo(int32_t i) const {
 }
 
 int32_t TIndexPageView::LowerPage(int32_t i) const { return static_cast<int32_t>(GetLE32(Entry(i))); }
+
+void SetEntryPointer(TIndexKind kind, uint8_t* entry, int32_t pointer, bool inner) {
+  if (IsMdx(kind)) {
+    PutLE32(entry, static_cast<uint32_t>(pointer));
+  } else {
+    PutLE32(entry, static_cast<uint32_t>(inner ? pointer : 0));
+    PutLE32(entry + 4, static_cast<uint32_t>(inner ? 0 : pointer));
+  }
+}
+
+void FillPage(TIndexKind kind, int32_t entrySize, uint8_t* page, const uint8_t* entries, int32_t pointers,
+              bool inner) {
+  std::memset(page, 0, static_cast<size_t>(PageSizeOf(kind)));
+  PutLE32(page, static_cast<uint32_t>(inner ? pointers - 1 : pointers));
+  std::memcpy(page + PageHeaderOf(kind), entries, static_cast<size_t>(pointers) * static_cast<size_t>(entrySize));
+}

@@ -41,6 +41,37 @@ inline constexpr int32_t kMdxPageHeader = 8;
 inline constexpr int32_t kNdxEntryPrefix = 8;
 inline constexpr int32_t kMdxEntryPrefix = 4;
 
+// MDX file header fields (table in engine/dbf_idxfile.h) and the tag table after it.
+inline constexpr int32_t kMdxLayout = 0;
+inline constexpr uint8_t kMdxLayoutDbase4 = 2;
+inline constexpr uint8_t kMdxLayoutDbase7 = 3;
+inline constexpr int32_t kMdxCreated = 1;
+inline constexpr int32_t kMdxTableName = 4;
+inline constexpr int32_t kMdxTableNameSize = 15;
+inline constexpr int32_t kMdxBlocksPerPage = 20;
+inline constexpr int32_t kMdxPageSizeField = 22;
+inline constexpr int32_t kMdxProduction = 24;
+inline constexpr int32_t kMdxTagSlots = 25;
+inline constexpr int32_t kMdxTagEntrySize = 26;
+inline constexpr int32_t kMdxTagCount = 28;
+inline constexpr int32_t kMdxLanguageId = 31;
+inline constexpr int32_t kMdxNextBlock = 32;
+inline constexpr int32_t kMdxChanged = 44;
+inline constexpr int32_t kMdxTagTable = 512;
+inline constexpr int32_t kMdxTagTableMark = kMdxTagTable + 17;
+// Tag entry fields per layout: name, key format, the byte fixed at 2, key type letter.
+inline constexpr int32_t kTagEntryName = 4;
+inline constexpr int32_t kTagEntryNameSize4 = 11;
+inline constexpr int32_t kTagEntryNameSize7 = 33;
+inline constexpr int32_t kTagEntryKeyFormat4 = 15;
+inline constexpr int32_t kTagEntryKeyFormat7 = 37;
+inline constexpr int32_t kTagEntryKeyType4 = 20;
+inline constexpr int32_t kTagEntryKeyType7 = 42;
+// Entry sizes we write: dBase IV's 32; for dBase 7 the 43 bytes its fields take, rounded up to
+// a multiple of 4 (the 2048-byte header then holds 33 tags).
+inline constexpr int32_t kTagEntrySize4 = 32;
+inline constexpr int32_t kTagEntrySize7 = 44;
+
 // Tag header fields.
 inline constexpr int32_t kTagRoot = 0;
 inline constexpr int32_t kTagPageCounter = 4;
@@ -53,6 +84,7 @@ inline constexpr int32_t kTagEntrySize = 18;
 inline constexpr int32_t kTagUniqueByte = 23;
 inline constexpr int32_t kTagExpression = 24;
 inline constexpr int32_t kTagExpressionSize = 220;
+inline constexpr int32_t kTagFixedOne = 246;
 inline constexpr uint8_t kTagFlagDescending = 0x08;
 inline constexpr uint8_t kTagFlagCharacter = 0x10;
 inline constexpr uint8_t kTagFlagDistinct = 0x20;
@@ -102,3 +134,14 @@ class TIndexPageView {
   TTagGeometry FGeometry;
   const uint8_t* FPage;
 };
+
+// ---- Writing pages ----
+
+// Sets an entry's pointer: an inner entry's lower page or a leaf entry's record number (MDX
+// entries hold one of them, NDX entries both, the other 0).
+void SetEntryPointer(TIndexKind kind, uint8_t* entry, int32_t pointer, bool inner);
+// Fills a page buffer (page size) with a run of entries, inner pages with their last pointer,
+// and the key count; the rest of the page is zeroed, so that an MDX leaf shows no pointer after
+// its last key.
+void FillPage(TIndexKind kind, int32_t entrySize, uint8_t* page, const uint8_t* entries, int32_t pointers,
+              bool inner);

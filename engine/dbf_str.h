@@ -26,6 +26,10 @@ inline constexpr char STRING_INDEX_EXPRESSION_TOO_LONG[] =
     "Index result for \"%s\" too long, >100 characters (%d).";
 inline constexpr char STRING_INVALID_INDEX_TYPE[] = "Invalid index type: can only be string or float.";
 inline constexpr char STRING_TOO_MANY_INDEXES[] = "Can not create index: too many indexes in file.";
+// A key expression longer than a tag header stores; placeholders: the expression, its length,
+// the most a header holds.
+inline constexpr char STRING_INDEX_EXPRESSION_TEXT_TOO_LONG[] =
+    "Index expression \"%s\" too long, %d characters (at most %d).";
 inline constexpr char STRING_INDEX_NOT_EXIST[] = "Index \"%s\" does not exist.";
 
 // ---- Index files ----

@@ -66,16 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < index.TagCount(); ++i) {
       index.SelectTag(index.Tag(i).Name);
       const TIndexTag& tag = index.Tag(i);
-      index.First();
-      while (index.Next()) {
-        if (!index.CurrentKey()) std::abort();
+      index.Cursor().First();
+      while (index.Cursor().Next()) {
+        if (!index.Cursor().Key()) std::abort();
       }
-      index.Last();
-      while (index.Prev()) {
+      index.Cursor().Last();
+      while (index.Cursor().Prev()) {
       }
       std::vector<uint8_t> key(static_cast<size_t>(tag.Geometry.KeyLength) + 1, 'M');
-      (void)index.Search(key.data(), TIndexSearchMode::Partial);
-      (void)index.Next();
+      (void)index.Cursor().Search(key.data(), TIndexSearchMode::Partial);
+      (void)index.Cursor().Next();
     }
   } catch (const Exception&) {
     // The engine's errors (damaged file, key expressions that do not compile) are answers.

@@ -40,16 +40,16 @@ std::string KeyText(const TIndexTag& tag, const uint8_t* key) {
 std::vector<TEntry> WalkForward(TIndexFile& index) {
   std::vector<TEntry> entries;
   const TIndexTag& tag = index.Tag(index.SelectedTag());
-  index.First();
-  while (index.Next()) entries.push_back({index.PhysicalRecNo(), KeyText(tag, index.CurrentKey())});
+  index.Cursor().First();
+  while (index.Cursor().Next()) entries.push_back({index.Cursor().RecNo(), KeyText(tag, index.Cursor().Key())});
   return entries;
 }
 
 std::vector<TEntry> WalkBackward(TIndexFile& index) {
   std::vector<TEntry> entries;
   const TIndexTag& tag = index.Tag(index.SelectedTag());
-  index.Last();
-  while (index.Prev()) entries.push_back({index.PhysicalRecNo(), KeyText(tag, index.CurrentKey())});
+  index.Cursor().Last();
+  while (index.Cursor().Prev()) entries.push_back({index.Cursor().RecNo(), KeyText(tag, index.Cursor().Key())});
   std::reverse(entries.begin(), entries.end());
   return entries;
 }
@@ -257,22 +257,22 @@ TEST(IndexFileTest, SearchFindsTheFirstEntryOfAKeyOrTheNextGreater) {
     std::vector<TEntry> listed = ReadListing(FixturePath(kXbase64 + "PEOPLE.MDX." + tagName + ".txt"));
     for (size_t i = 0; i < listed.size(); ++i) {
       if (i > 0 && listed[i].Key == listed[i - 1].Key) continue;
-      ASSERT_TRUE(index.Search(CharKey(index, listed[i].Key).data(), TIndexSearchMode::Exact)) << listed[i];
-      EXPECT_EQ(index.PhysicalRecNo(), listed[i].RecNo) << listed[i];
+      ASSERT_TRUE(index.Cursor().Search(CharKey(index, listed[i].Key).data(), TIndexSearchMode::Exact)) << listed[i];
+      EXPECT_EQ(index.Cursor().RecNo(), listed[i].RecNo) << listed[i];
     }
   }
   index.SelectTag("NAME");
   // Between "Wilson" and "Young"; past the last key; a prefix.
-  EXPECT_FALSE(index.Search(CharKey(index, "X").data(), TIndexSearchMode::Exact));
-  ASSERT_TRUE(index.Search(CharKey(index, "X").data(), TIndexSearchMode::Partial));
-  EXPECT_EQ(KeyText(index.Tag(index.SelectedTag()), index.CurrentKey()), "Young");
-  EXPECT_FALSE(index.Search(CharKey(index, "zz").data(), TIndexSearchMode::Partial));
-  EXPECT_EQ(index.PhysicalRecNo(), -1);
-  EXPECT_FALSE(index.Next());
-  ASSERT_TRUE(index.Prev());
-  EXPECT_EQ(KeyText(index.Tag(index.SelectedTag()), index.CurrentKey()), "smith");
-  ASSERT_TRUE(index.Search(CharKey(index, "Wi").data(), TIndexSearchMode::Partial));
-  EXPECT_EQ(KeyText(index.Tag(index.SelectedTag()), index.CurrentKey()), "Wilson");
+  EXPECT_FALSE(index.Cursor().Search(CharKey(index, "X").data(), TIndexSearchMode::Exact));
+  ASSERT_TRUE(index.Cursor().Search(CharKey(index, "X").data(), TIndexSearchMode::Partial));
+  EXPECT_EQ(KeyText(index.Tag(index.SelectedTag()), index.Cursor().Key()), "Young");
+  EXPECT_FALSE(index.Cursor().Search(CharKey(index, "zz").data(), TIndexSearchMode::Partial));
+  EXPECT_EQ(index.Cursor().RecNo(), -1);
+  EXPECT_FALSE(index.Cursor().Next());
+  ASSERT_TRUE(index.Cursor().Prev());
+  EXPECT_EQ(KeyText(index.Tag(index.SelectedTag()), index.Cursor().Key()), "smith");
+  ASSERT_TRUE(index.Cursor().Search(CharKey(index, "Wi").data(), TIndexSearchMode::Partial));
+  EXPECT_EQ(KeyText(index.Tag(index.SelectedTag()), index.Cursor().Key()), "Wilson");
 }
 
 TEST(IndexFileTest, SearchByNumberAndDate) {
@@ -280,15 +280,15 @@ TEST(IndexFileTest, SearchByNumberAndDate) {
   std::vector<TEntry> entries = WalkForward(*num.Index);
   ASSERT_FALSE(entries.empty());
   const TEntry& middle = entries[entries.size() / 2];
-  ASSERT_TRUE(num.Index->Search(DoubleKey(std::stod(middle.Key)).data(), TIndexSearchMode::Exact));
+  ASSERT_TRUE(num.Index->Cursor().Search(DoubleKey(std::stod(middle.Key)).data(), TIndexSearchMode::Exact));
   auto first = std::find_if(entries.begin(), entries.end(), [&](const TEntry& e) { return e.Key == middle.Key; });
-  EXPECT_EQ(num.Index->PhysicalRecNo(), first->RecNo);
+  EXPECT_EQ(num.Index->Cursor().RecNo(), first->RecNo);
 
   // Date keys are day numbers: 9 September 1997 is day 2450701.
   TOpenIndex date(FixturePath(kDbdXbase + "ndx-date.dbf"), FixturePath(kDbdXbase + "ndx-date.ndx"));
-  ASSERT_TRUE(date.Index->Search(DoubleKey(2450701).data(), TIndexSearchMode::Exact));
-  EXPECT_EQ(date.Index->PhysicalRecNo(), 1);
-  EXPECT_FALSE(date.Index->Search(DoubleKey(2450700.5).data(), TIndexSearchMode::Exact));
+  ASSERT_TRUE(date.Index->Cursor().Search(DoubleKey(2450701).data(), TIndexSearchMode::Exact));
+  EXPECT_EQ(date.Index->Cursor().RecNo(), 1);
+  EXPECT_FALSE(date.Index->Cursor().Search(DoubleKey(2450700.5).data(), TIndexSearchMode::Exact));
 }
 
 TEST(IndexFileTest, KindFollowsTheExtensionInAnyCase) {
