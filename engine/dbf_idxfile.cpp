@@ -21,9 +21,6 @@ std::string FieldText(const uint8_t* p, int32_t size) {
   return std::string(text, strnlen(text, static_cast<size_t>(size)));
 }
 
-// The weights that order character keys of a language driver; null for byte order.
-const uint8_t* CollationWeights(uint8_t /*languageId*/) { return nullptr; }
-
 }  // namespace
 
 TIndexTag::TIndexTag() = default;
@@ -50,7 +47,7 @@ void TIndexFile::OpenIndex() {
   if (Active()) return;
   FForceClose = false;
   FNoEdit = false;
-  FCollation = nullptr;
+  FCollation = BINARY_COLLATION;
   FTags.clear();
   FSelected = -1;
   FCursor.reset();
@@ -64,7 +61,7 @@ void TIndexFile::OpenIndex() {
     } else {
       SetHeaderLength(kNdxPageSize);
     }
-    FCollation = IsMdx(FKind) ? CollationWeights(FTable.LanguageId()) : nullptr;
+    FCollation = IsMdx(FKind) ? CollationFor(FTable.LanguageId()) : BINARY_COLLATION;
     return;
   }
   try {
@@ -103,7 +100,7 @@ void TIndexFile::CheckLocale() {
   const uint8_t tableId = FTable.LanguageId();
   const uint8_t fileId = Header()[kMdxLanguageId];
   if (tableId == 0 || fileId == 0 || fileId == tableId) {
-    FCollation = CollationWeights(tableId != 0 ? tableId : fileId);
+    FCollation = CollationFor(tableId != 0 ? tableId : fileId);
     return;
   }
   TLocaleSolution solution = lsNotOpen;
@@ -160,7 +157,7 @@ void TIndexFile::ReadTagHeader(TIndexTag& tag) {
                                           : TIndexUniqueKind::None;
   tag.Order.Descending = (flags & kTagFlagDescending) != 0;
   tag.Order.KeyLength = tag.Geometry.KeyLength;
-  tag.Order.Weights = FCollation;
+  tag.Order.Collation = FCollation;
 
   // Dates are doubles (day numbers) in 8 bytes, also in MDX files; MDX numbers take the
   // 12-byte decimal form.

@@ -167,7 +167,7 @@ class TIndexFile : public TPagedFile {
   TIndexKind FKind;
   bool FForceClose = false;
   bool FNoEdit = false;
-  const uint8_t* FCollation = nullptr;  // character keys: weights, null for binary
+  PCollationTable FCollation = BINARY_COLLATION;  // of character keys
   std::vector<TIndexTag> FTags;
   int FSelected = -1;
   std::unique_ptr<TTagTree> FCursor;

@@ -73,12 +73,10 @@ int CompareNdx(const uint8_t* a, const uint8_t* b) {
   return x < y ? -1 : (y < x ? 1 : 0);
 }
 
-int CompareCharacters(const uint8_t* a, const uint8_t* b, int32_t length, const uint8_t* weights) {
-  if (!weights) return std::memcmp(a, b, static_cast<size_t>(length));
-  for (int32_t i = 0; i < length; ++i) {
-    if (weights[a[i]] != weights[b[i]]) return weights[a[i]] < weights[b[i]] ? -1 : 1;
-  }
-  return 0;
+int CompareCharacters(const uint8_t* a, const uint8_t* b, int32_t length, PCollationTable collation) {
+  // Byte order is the common case and memcmp its fastest form.
+  if (collation == BINARY_COLLATION) return std::memcmp(a, b, static_cast<size_t>(length));
+  return CompareKeys(collation, a, length, length, b) - koEqual;
 }
 
 }  // namespace
@@ -125,7 +123,7 @@ int TIndexKeyOrder::Compare(const uint8_t* a, const uint8_t* b) const {
   switch (Kind) {
     case TIndexKeyKind::MdxNumeric: result = CompareMdx(a, b); break;
     case TIndexKeyKind::NdxNumeric: result = CompareNdx(a, b); break;
-    default: result = CompareCharacters(a, b, KeyLength, Weights); break;
+    default: result = CompareCharacters(a, b, KeyLength, Collation); break;
   }
   if (result != 0) result = result < 0 ? -1 : 1;
   return Descending ? -result : result;

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "engine/dbf_collate.h"
+
 inline constexpr int32_t kMdxNumericKeyLength = 12;
 inline constexpr int32_t kNdxNumericKeyLength = 8;
 inline constexpr int32_t kMaxCharKeyLength = 100;
@@ -27,12 +29,12 @@ void EncodeMdxNumber(double value, uint8_t* key);
 double DecodeMdxNumber(const uint8_t* key);
 
 // The comparison a tag uses: key kind, its length, whether it is descending, and for
-// character keys the weight table of the collation (null: bytes as unsigned values).
+// character keys the collation.
 struct TIndexKeyOrder {
   TIndexKeyKind Kind = TIndexKeyKind::Character;
   int32_t KeyLength = 0;
   bool Descending = false;
-  const uint8_t* Weights = nullptr;
+  PCollationTable Collation = BINARY_COLLATION;
 
   // Negative, 0 or positive as key `a` sorts before, with or after key `b` in the tag.
   int Compare(const uint8_t* a, const uint8_t* b) const;

@@ -249,7 +249,16 @@ TEST(IndexFileTest, NdxFilesWalkAsPerlsXBaseReadsThem) {
 }
 
 TEST(IndexFileTest, SearchFindsTheFirstEntryOfAKeyOrTheNextGreater) {
-  TOpenIndex open(FixturePath(kXbase64 + "PEOPLE.DBF"), FixturePath(kXbase64 + "PEOPLE.MDX"));
+  // The writer ordered the keys byte by byte, yet marked table and index with driver 0x1B,
+  // whose collation orders otherwise; searching in that collation misses keys of its file. A
+  // copy marked with the byte-order driver 0x57 is what it really holds.
+  TScratchDir dir;
+  TBytes table = ReadFileBytes(FixturePath(kXbase64 + "PEOPLE.DBF"));
+  TBytes mdx = ReadFileBytes(FixturePath(kXbase64 + "PEOPLE.MDX"));
+  table[29] = mdx[31] = 0x57;
+  WriteFileBytes(dir.File("PEOPLE.DBF"), table);
+  WriteFileBytes(dir.File("PEOPLE.MDX"), mdx);
+  TOpenIndex open(dir.File("PEOPLE.DBF"), dir.File("PEOPLE.MDX"));
   TIndexFile& index = *open.Index;
   for (const char* tagName : {"NAME", "NAMED"}) {
     SCOPED_TRACE(tagName);

@@ -131,8 +131,9 @@ TEST_F(IndexWriteTest, EqualKeysKeepTheirInsertionOrderThroughSplits) {
     SCOPED_TRACE(file);
     auto index = NewIndex(file);
     index->CreateTag("NAME", "NAME", 0);
-    // The model: entries by key, equal keys in the order they came.
-    std::multimap<std::string, int32_t> model;
+    // The model: entries in the tag's order (its collation), equal keys in the order they came.
+    const TIndexTag& tag = index->Tag(0);
+    std::vector<std::pair<std::vector<uint8_t>, TEntry>> model;
     std::vector<std::string> names = ShuffledNames(3000, 7);
     for (size_t i = 0; i < names.size(); ++i) {
       int32_t recNo = static_cast<int32_t>(i) + 1;
@@ -140,10 +141,12 @@ TEST_F(IndexWriteTest, EqualKeysKeepTheirInsertionOrderThroughSplits) {
       FTable->BlankRecord(record.data());
       std::copy(names[i].begin(), names[i].end(), record.begin() + 1);
       ASSERT_TRUE(index->Insert(recNo, record.data()));
-      model.emplace(names[i], recNo);
+      model.push_back({index->RecordKey(tag, record.data()), {recNo, names[i]}});
     }
+    std::stable_sort(model.begin(), model.end(),
+                     [&](const auto& a, const auto& b) { return tag.Order.Compare(a.first.data(), b.first.data()) < 0; });
     std::vector<TEntry> expected;
-    for (const auto& [key, recNo] : model) expected.push_back({recNo, key});
+    for (const auto& [key, entry] : model) expected.push_back(entry);
     EXPECT_EQ(Walk(*index), expected);
     index = Reopen(index);
     EXPECT_EQ(Walk(*index), expected);
