@@ -13,46 +13,13 @@
 #include "engine/dbf_common.h"
 #include "engine/dbf_str.h"
 #include "platform/rtl/sysutils.h"
+#include "tests/engine/dbf_idx_test_util.h"
 #include "tests/engine/test_util.h"
 
 namespace {
 
 const std::string kXbase64 = "peers/xbase64/";
 const std::string kDbdXbase = "peers/dbdxbase/";
-
-// One entry of a tag as a walk meets it.
-struct TEntry {
-  int32_t RecNo;
-  std::string Key;  // character keys without trailing blanks; numbers as %g text
-  bool operator==(const TEntry&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const TEntry& e) { return out << e.RecNo << ":" << e.Key; }
-
-std::string KeyText(const TIndexTag& tag, const uint8_t* key) {
-  if (tag.Order.Kind == TIndexKeyKind::Character) {
-    std::string text(reinterpret_cast<const char*>(key), static_cast<size_t>(tag.Geometry.KeyLength));
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
-  return Format("%g", NumericKeyValue(tag.Order.Kind, key));
-}
-
-std::vector<TEntry> WalkForward(TIndexFile& index) {
-  std::vector<TEntry> entries;
-  const TIndexTag& tag = index.Tag(index.SelectedTag());
-  index.Cursor().First();
-  while (index.Cursor().Next()) entries.push_back({index.Cursor().RecNo(), KeyText(tag, index.Cursor().Key())});
-  return entries;
-}
-
-std::vector<TEntry> WalkBackward(TIndexFile& index) {
-  std::vector<TEntry> entries;
-  const TIndexTag& tag = index.Tag(index.SelectedTag());
-  index.Cursor().Last();
-  while (index.Cursor().Prev()) entries.push_back({index.Cursor().RecNo(), KeyText(tag, index.Cursor().Key())});
-  std::reverse(entries.begin(), entries.end());
-  return entries;
-}
 
 // The "RECNO<TAB>KEY" lines another reader listed.
 std::vector<TEntry> ReadListing(const std::string& fileName) {
@@ -65,23 +32,6 @@ std::vector<TEntry> ReadListing(const std::string& fileName) {
     entries.push_back({std::stoi(line.substr(0, tab)), line.substr(tab + 1)});
   }
   return entries;
-}
-
-// Perl's XBase::Index walking a tag (all of an NDX file when `tag` is empty): record numbers.
-std::vector<int32_t> PerlRecNos(const std::string& indexFile, const std::string& tag = "") {
-  std::string open = "XBase::Index->new(\"" + indexFile + "\"" + (tag.empty() ? "" : ", tag => \"" + tag + "\"") + ")";
-  std::string out = RunCommand("perl -MXBase::Index -e 'my $i = " + open +
-                               " or die; $i->prepare_select; while (my ($k, $v) = $i->fetch) { print \"$v\\n\" }'");
-  std::vector<int32_t> recNos;
-  std::istringstream in(out);
-  for (int32_t n; in >> n;) recNos.push_back(n);
-  return recNos;
-}
-
-std::vector<int32_t> RecNos(const std::vector<TEntry>& entries) {
-  std::vector<int32_t> recNos;
-  for (const TEntry& e : entries) recNos.push_back(e.RecNo);
-  return recNos;
 }
 
 // A key of the selected tag's length made from text (blank-padded) or a number.
@@ -217,8 +167,7 @@ TEST(IndexFileTest, MdxTagsWalkInTheOrderTheirWriterListed) {
     EXPECT_EQ(tag.Order.Descending, t.Descending);
     EXPECT_EQ(tag.KeyType, 'C');
     std::vector<TEntry> listed = ReadListing(FixturePath(kXbase64 + "PEOPLE.MDX." + t.Tag + ".txt"));
-    EXPECT_EQ(WalkForward(index), listed);
-    EXPECT_EQ(WalkBackward(index), listed);
+    EXPECT_EQ(WalkTag(index), listed);
   }
   EXPECT_FALSE(index.SelectTag("NOSUCH"));
   EXPECT_EQ(index.Tag(index.SelectedTag()).Name, "NAMEBORN");
@@ -239,13 +188,12 @@ TEST(IndexFileTest, NdxFilesWalkAsPerlsXBaseReadsThem) {
     ASSERT_EQ(open.Index->TagCount(), 1);
     EXPECT_EQ(open.Index->Kind(), TIndexKind::Ndx);
     EXPECT_EQ(open.Index->Tag(0).KeyType, f.KeyType);
-    std::vector<TEntry> forward = WalkForward(*open.Index);
+    std::vector<TEntry> forward = WalkTag(*open.Index);
     EXPECT_EQ(RecNos(forward), PerlRecNos(indexName));
-    EXPECT_EQ(WalkBackward(*open.Index), forward);
   }
   std::string city = FixturePath(kXbase64 + "CITY.NDX");
   TOpenIndex open(FixturePath(kXbase64 + "PEOPLE.DBF"), city);
-  EXPECT_EQ(WalkForward(*open.Index), ReadListing(city + ".txt"));
+  EXPECT_EQ(WalkTag(*open.Index), ReadListing(city + ".txt"));
 }
 
 TEST(IndexFileTest, SearchFindsTheFirstEntryOfAKeyOrTheNextGreater) {
@@ -286,7 +234,7 @@ TEST(IndexFileTest, SearchFindsTheFirstEntryOfAKeyOrTheNextGreater) {
 
 TEST(IndexFileTest, SearchByNumberAndDate) {
   TOpenIndex num(FixturePath(kDbdXbase + "ndx-num.dbf"), FixturePath(kDbdXbase + "ndx-num.ndx"));
-  std::vector<TEntry> entries = WalkForward(*num.Index);
+  std::vector<TEntry> entries = WalkTag(*num.Index);
   ASSERT_FALSE(entries.empty());
   const TEntry& middle = entries[entries.size() / 2];
   ASSERT_TRUE(num.Index->Cursor().Search(DoubleKey(std::stod(middle.Key)).data(), TIndexSearchMode::Exact));
@@ -357,8 +305,7 @@ class DamagedIndexTest : public ::testing::Test {
       TOpenIndex open(FixturePath((mdx ? kXbase64 : kDbdXbase) + table), name);
       for (int i = 0; i < open.Index->TagCount(); ++i) {
         open.Index->SelectTag(open.Index->Tag(i).Name);
-        WalkForward(*open.Index);
-        WalkBackward(*open.Index);
+        WalkTag(*open.Index);
       }
     } catch (const EDbfError& e) {
       return e.Message();
@@ -440,7 +387,7 @@ TEST_F(DamagedIndexTest, OverrunningGeometryIsRecomputedFromTheKeyLength) {
   TOpenIndex open(FixturePath(kDbdXbase + "ndx-char.dbf"), FDir.File("x.ndx"));
   EXPECT_EQ(open.Index->Tag(0).Geometry.EntrySize, 88);
   EXPECT_EQ(open.Index->Tag(0).Geometry.MaxKeys, 5);
-  EXPECT_EQ(RecNos(WalkForward(*open.Index)), PerlRecNos(FixturePath(kDbdXbase + "ndx-char.ndx")));
+  EXPECT_EQ(RecNos(WalkTag(*open.Index)), PerlRecNos(FixturePath(kDbdXbase + "ndx-char.ndx")));
 }
 
 }  // namespace

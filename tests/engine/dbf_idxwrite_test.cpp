@@ -15,61 +15,11 @@
 #include "engine/dbf_idxfile.h"
 #include "engine/dbf_str.h"
 #include "platform/rtl/sysutils.h"
+#include "tests/engine/dbf_idx_test_util.h"
 #include "tests/engine/dbf_table_maker.h"
 #include "tests/engine/test_util.h"
 
 namespace {
-
-struct TEntry {
-  int32_t RecNo;
-  std::string Key;  // character keys without trailing blanks; numbers as %g text
-  bool operator==(const TEntry&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const TEntry& e) { return out << e.RecNo << ":" << e.Key; }
-
-std::string KeyText(const TIndexTag& tag, const uint8_t* key) {
-  if (tag.Order.Kind == TIndexKeyKind::Character) {
-    std::string text(reinterpret_cast<const char*>(key), static_cast<size_t>(tag.Geometry.KeyLength));
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
-  return Format("%g", NumericKeyValue(tag.Order.Kind, key));
-}
-
-std::vector<TEntry> Walk(TIndexFile& index, const std::string& tagName = "") {
-  if (!tagName.empty()) {
-    EXPECT_TRUE(index.SelectTag(tagName));
-  }
-  const TIndexTag& tag = index.Tag(index.SelectedTag());
-  std::vector<TEntry> entries;
-  TTagTree tree(index, tag);
-  tree.First();
-  while (tree.Next()) entries.push_back({tree.RecNo(), KeyText(tag, tree.Key())});
-  // Backwards the same entries.
-  std::vector<TEntry> backward;
-  tree.Last();
-  while (tree.Prev()) backward.push_back({tree.RecNo(), KeyText(tag, tree.Key())});
-  std::reverse(backward.begin(), backward.end());
-  EXPECT_EQ(backward, entries);
-  return entries;
-}
-
-std::vector<int32_t> RecNos(const std::vector<TEntry>& entries) {
-  std::vector<int32_t> recNos;
-  for (const TEntry& e : entries) recNos.push_back(e.RecNo);
-  return recNos;
-}
-
-// Perl's XBase::Index walking a tag (an NDX file when `tag` is empty): record numbers.
-std::vector<int32_t> PerlRecNos(const std::string& indexFile, const std::string& tag = "") {
-  std::string open = "XBase::Index->new(\"" + indexFile + "\"" + (tag.empty() ? "" : ", tag => \"" + tag + "\"") + ")";
-  std::string out = RunCommand("perl -MXBase::Index -e 'my $i = " + open +
-                               " or die; $i->prepare_select; while (my ($k, $v) = $i->fetch) { print \"$v\\n\" }'");
-  std::vector<int32_t> recNos;
-  std::istringstream in(out);
-  for (int32_t n; in >> n;) recNos.push_back(n);
-  return recNos;
-}
 
 std::string DateText(int year, int month, int day) {
   char text[16];
@@ -147,9 +97,9 @@ TEST_F(IndexWriteTest, EqualKeysKeepTheirInsertionOrderThroughSplits) {
                      [&](const auto& a, const auto& b) { return tag.Order.Compare(a.first.data(), b.first.data()) < 0; });
     std::vector<TEntry> expected;
     for (const auto& [key, entry] : model) expected.push_back(entry);
-    EXPECT_EQ(Walk(*index), expected);
+    EXPECT_EQ(WalkTag(*index), expected);
     index = Reopen(index);
-    EXPECT_EQ(Walk(*index), expected);
+    EXPECT_EQ(WalkTag(*index), expected);
     if (std::string(file) == "name.ndx") {
       EXPECT_EQ(PerlRecNos(FDir.File(file)), RecNos(expected));
     } else {
@@ -182,7 +132,7 @@ TEST_F(IndexWriteTest, The64thKeyOfAnMdxTagSplitsTheRootLeaf) {
       EXPECT_EQ(view.PointerCount(), 2);
     }
   }
-  EXPECT_EQ(Walk(*index), expected);
+  EXPECT_EQ(WalkTag(*index), expected);
 }
 
 TEST_F(IndexWriteTest, UniqueAndDistinctTagsTakeAKeyOnce) {
@@ -197,16 +147,16 @@ TEST_F(IndexWriteTest, UniqueAndDistinctTagsTakeAKeyOnce) {
   EXPECT_EQ(distinct->TakeKeyViolation(),
             "Key violation. (Key already present in file).\r\nIndex: DIST\r\nRecord=1 Key='Rome'.");
   EXPECT_EQ(distinct->TakeKeyViolation(), "");
-  EXPECT_EQ(Walk(*shared, "PLAIN"), (std::vector<TEntry>{{2, "Oslo"}, {1, "Rome"}, {3, "Rome"}}));
-  EXPECT_EQ(Walk(*shared, "UNIQ"), (std::vector<TEntry>{{2, "Oslo"}, {1, "Rome"}}));
-  EXPECT_EQ(Walk(*distinct), (std::vector<TEntry>{{2, "Oslo"}, {1, "Rome"}}));
+  EXPECT_EQ(WalkTag(*shared, "PLAIN"), (std::vector<TEntry>{{2, "Oslo"}, {1, "Rome"}, {3, "Rome"}}));
+  EXPECT_EQ(WalkTag(*shared, "UNIQ"), (std::vector<TEntry>{{2, "Oslo"}, {1, "Rome"}}));
+  EXPECT_EQ(WalkTag(*distinct), (std::vector<TEntry>{{2, "Oslo"}, {1, "Rome"}}));
 
   // Deleting keeps the record in plain and unique tags, takes it out of distinct ones.
   std::vector<uint8_t> record = Record(1);
   record[0] = '*';
   for (TIndexFile* index : {shared.get(), distinct.get()}) index->RecordDeleted(1, record.data());
-  EXPECT_EQ(Walk(*distinct), (std::vector<TEntry>{{2, "Oslo"}}));
-  EXPECT_EQ(Walk(*shared, "UNIQ"), (std::vector<TEntry>{{2, "Oslo"}, {1, "Rome"}}));
+  EXPECT_EQ(WalkTag(*distinct), (std::vector<TEntry>{{2, "Oslo"}}));
+  EXPECT_EQ(WalkTag(*shared, "UNIQ"), (std::vector<TEntry>{{2, "Oslo"}, {1, "Rome"}}));
 }
 
 TEST_F(IndexWriteTest, ARefusedKeyInTheSecondOfThreeTagsLeavesNoKeyInTheFirst) {
@@ -216,9 +166,9 @@ TEST_F(IndexWriteTest, ARefusedKeyInTheSecondOfThreeTagsLeavesNoKeyInTheFirst) {
   index->CreateTag("CITY", "CITY", 0);
   ASSERT_TRUE(Add({"Ann", "Rome", "", "", "7"}, {index.get()}));
   EXPECT_FALSE(Add({"Bob", "Oslo", "", "", "7"}, {index.get()}));
-  EXPECT_EQ(Walk(*index, "NAME"), (std::vector<TEntry>{{1, "Ann"}}));
-  EXPECT_EQ(Walk(*index, "CODE"), (std::vector<TEntry>{{1, "7"}}));
-  EXPECT_EQ(Walk(*index, "CITY"), (std::vector<TEntry>{{1, "Rome"}}));
+  EXPECT_EQ(WalkTag(*index, "NAME"), (std::vector<TEntry>{{1, "Ann"}}));
+  EXPECT_EQ(WalkTag(*index, "CODE"), (std::vector<TEntry>{{1, "7"}}));
+  EXPECT_EQ(WalkTag(*index, "CITY"), (std::vector<TEntry>{{1, "Rome"}}));
 }
 
 TEST_F(IndexWriteTest, KeyChangesMoveEntriesAndEqualKeysTouchNothing) {
@@ -236,7 +186,7 @@ TEST_F(IndexWriteTest, KeyChangesMoveEntriesAndEqualKeysTouchNothing) {
 
   after[1] = 'z';  // "znn"
   ASSERT_TRUE(index->Update(1, before.data(), after.data()));
-  EXPECT_EQ(Walk(*index, "UNAME"), (std::vector<TEntry>{{2, "BOB"}, {1, "ZNN"}}));
+  EXPECT_EQ(WalkTag(*index, "UNAME"), (std::vector<TEntry>{{2, "BOB"}, {1, "ZNN"}}));
 
   // A code that record 2 holds: refused, every tag as before the change.
   std::vector<uint8_t> taken = after;
@@ -244,8 +194,8 @@ TEST_F(IndexWriteTest, KeyChangesMoveEntriesAndEqualKeysTouchNothing) {
   std::copy(two.begin(), two.end(), taken.begin() + 1 + 20 + 12 + 8 + 10);
   taken[1] = 'q';
   EXPECT_FALSE(index->Update(1, after.data(), taken.data()));
-  EXPECT_EQ(Walk(*index, "UNAME"), (std::vector<TEntry>{{2, "BOB"}, {1, "ZNN"}}));
-  EXPECT_EQ(Walk(*index, "CODE"), (std::vector<TEntry>{{1, "1"}, {2, "2"}}));
+  EXPECT_EQ(WalkTag(*index, "UNAME"), (std::vector<TEntry>{{2, "BOB"}, {1, "ZNN"}}));
+  EXPECT_EQ(WalkTag(*index, "CODE"), (std::vector<TEntry>{{1, "1"}, {2, "2"}}));
 }
 
 // Random inserts and removals against a model, over every kind and key order; small pages of
@@ -288,7 +238,7 @@ TEST_F(IndexWriteTest, RandomChangesAgreeWithAModel) {
         }
       }
       // Every present record once, keys in order, equal keys in any order.
-      std::vector<TEntry> walked = Walk(*index);
+      std::vector<TEntry> walked = WalkTag(*index);
       std::vector<int32_t> recNos = RecNos(walked);
       std::sort(recNos.begin(), recNos.end());
       std::vector<int32_t> expected;
@@ -304,9 +254,9 @@ TEST_F(IndexWriteTest, RandomChangesAgreeWithAModel) {
     for (int i = 1; i <= count; ++i) {
       if (present[i]) index->Delete(i, Record(i).data());
     }
-    EXPECT_TRUE(Walk(*index).empty());
+    EXPECT_TRUE(WalkTag(*index).empty());
     ASSERT_TRUE(index->Insert(1, Record(1).data()));
-    EXPECT_EQ(Walk(*index).size(), 1u);
+    EXPECT_EQ(WalkTag(*index).size(), 1u);
   }
 }
 
@@ -345,7 +295,7 @@ TEST_F(IndexWriteTest, NumericAndExpressionTagsReadByPerl) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.File) + " " + c.Tag);
     TIndexFile& index = *files[c.File];
-    std::vector<TEntry> walked = Walk(index, c.Tag);
+    std::vector<TEntry> walked = WalkTag(index, c.Tag);
     EXPECT_EQ(RecNos(walked), PerlRecNos(FDir.File(c.File), c.Tag));
     if (std::string(c.Expression) == "AMOUNT") {
       for (size_t i = 1; i < walked.size(); ++i) ASSERT_LE(std::stod(walked[i - 1].Key), std::stod(walked[i].Key));
@@ -381,13 +331,13 @@ TEST_F(IndexWriteTest, ARebuildHoldsWhatInsertingEveryRecordGives) {
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.File) + " " + c.Tag);
-    std::vector<TEntry> walked = Walk(*built[c.File], c.Tag);
-    EXPECT_EQ(walked, Walk(*inserted[c.File], c.Tag));
+    std::vector<TEntry> walked = WalkTag(*built[c.File], c.Tag);
+    EXPECT_EQ(walked, WalkTag(*inserted[c.File], c.Tag));
     EXPECT_EQ(RecNos(walked), PerlRecNos(FDir.File("b" + std::string(c.File)), c.Tag));
   }
   // A rebuilt tree takes further keys.
   ASSERT_TRUE(built["wide.ndx"]->Insert(1, Record(1).data()));
-  EXPECT_EQ(Walk(*built["wide.ndx"]).size(), 3001u);
+  EXPECT_EQ(WalkTag(*built["wide.ndx"]).size(), 3001u);
 
   // A distinct tag over repeated keys: refused, the tag as it was.
   auto distinct = NewIndex("dist.mdx");
@@ -398,7 +348,7 @@ TEST_F(IndexWriteTest, ARebuildHoldsWhatInsertingEveryRecordGives) {
   } catch (const EDbfError& e) {
     EXPECT_NE(e.Message().find("Index: DIST"), std::string::npos) << e.Message();
   }
-  EXPECT_TRUE(Walk(*distinct).empty());
+  EXPECT_TRUE(WalkTag(*distinct).empty());
 }
 
 TEST_F(IndexWriteTest, TagsThatCannotBeMadeAreRefusedAndNothingIsWritten) {
