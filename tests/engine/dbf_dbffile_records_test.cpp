@@ -172,6 +172,27 @@ TEST_F(RecordsTest, WriteFailuresDuringAppendAndCommitKeepTheTableConsistent) {
   }
 }
 
+// The lock stamp is written when the edit begins: a failure there is that edit's to report,
+// and the commit that follows a successful retry is not told of it again.
+TEST_F(RecordsTest, AFailedLockStampIsReportedByTheEditAndByNothingAfter) {
+  Create({{"_DBASELOCK", 'C', 10}, {"NAME", 'C', 5}}, {"          a"});
+  TFaultyOs os;
+  TOsServicesOverride use(os);
+  auto file = OpenDbf(FPath);
+  TBytes buffer(static_cast<size_t>(file->RecordSize()));
+  os.FailWritesFrom(1, true);
+  EXPECT_EQ(ErrorOf([&] { file->LockForEdit(1, buffer.data()); }), STRING_WRITE_ERROR);
+  auto other = OpenDbf(FPath);
+  EXPECT_EQ(ErrorOf([&] { other->LockForEdit(1, buffer.data()); }), "") << "released";
+  other->UnlockSlot(1);
+  EXPECT_EQ(ErrorOf([&] {
+              file->LockForEdit(1, buffer.data());
+              buffer[11] = 'Z';
+              file->CommitEdit(1, buffer.data());
+            }),
+            "");
+}
+
 TEST_F(RecordsTest, AFailedCommitIsReportedAndReleasesTheRecord) {
   Create({{"NAME", 'C', 5}}, {"a"});
   TFaultyOs os;
