@@ -474,9 +474,7 @@ int32_t TDbfFile::AppendRecord(uint8_t* record) {
   // The one way back when a step fails, taken while the slot is still held.
   size_t keyed = 0;      // index files that took the record's key
   bool counted = false;  // the header's count includes the record
-  bool written = false;  // the record is on disk: nothing is taken back any more
   const TUndoOnFailure undo([&] {
-    if (written) return;
     // A count that cannot be taken back either is put right by the next open.
     if (counted) (void)AddToRecordCount(-1);
     RemoveKeys(keyed, n, record);
@@ -498,13 +496,14 @@ int32_t TDbfFile::AppendRecord(uint8_t* record) {
   StampLockField(record);
   WriteRecordAt(n, record);
   if (WriteError()) RaiseDbfWriteError(STRING_WRITE_ERROR);
-  written = true;
   // The count's stamp put the end-of-file byte where this record now is; readers look for it
   // after the last record. The record is in whether or not the byte follows (a later stamp
-  // writes it again), so a failed write of it is not the append's.
-  {
+  // writes it again), so neither a failed write of it nor a lock the system refuses for it is
+  // the append's: the append is reported as done.
+  try {
     const TSlotLock header(*this, 0);
     WriteEndOfFile();
+  } catch (const EDbfError&) {
   }
   ResetWriteError();
   return n;

@@ -70,8 +70,10 @@ class LocksTest : public ::testing::Test {
 };
 
 // Every lock call of an append in turn is refused by the system (only that one, or that one
-// and all after it): the append ends with the lock error, or succeeds when it needed fewer
-// locks, and what it began is undone: the count is right and nothing stays locked.
+// and all after it): the append ends with the lock error and what it began is undone, or, when
+// the record was in before the refusal (the end-of-file byte that follows it waits for the next
+// stamp) or no lock was refused, it succeeds. Either way the count is right and nothing stays
+// locked.
 TEST_F(LocksTest, AnAppendWhoseLockTheSystemRefusesEndsWithTheErrorAndUndoesItself) {
   for (int level : {4, 7}) {
     for (bool once : {true, false}) {
@@ -81,6 +83,7 @@ TEST_F(LocksTest, AnAppendWhoseLockTheSystemRefusesEndsWithTheErrorAndUndoesItse
                                          : BuildTable(0x03, {{"N", 'C', 2}}));
         TFaultyOs os;
         bool fired = false;
+        bool appended = false;
         {
           TOsServicesOverride use(os);
           auto file = OpenDbf(FPath);
@@ -89,14 +92,16 @@ TEST_F(LocksTest, AnAppendWhoseLockTheSystemRefusesEndsWithTheErrorAndUndoesItse
           const std::string error = ErrorOf([&] { Append(*file); });
           fired = os.LockCalls() >= n;
           os.StopFailing();
-          EXPECT_EQ(error, fired ? LockFailure(FPath) : "");
+          appended = error.empty();
+          EXPECT_TRUE(appended || error == LockFailure(FPath)) << error;
+          if (n == 1) EXPECT_FALSE(appended) << "the first lock is the header's, before anything";
           EXPECT_FALSE(file->WriteError());
           // Nothing stays locked: another open appends right after.
           auto other = OpenDbf(FPath);
-          EXPECT_EQ(Append(*other), fired ? 2 : 3);
-          EXPECT_EQ(Append(*file), fired ? 3 : 4);
+          EXPECT_EQ(Append(*other), appended ? 3 : 2);
+          EXPECT_EQ(Append(*file), appended ? 4 : 3);
         }
-        const int32_t expected = fired ? 3 : 4;
+        const int32_t expected = appended ? 4 : 3;
         EXPECT_EQ(Counts(), std::make_pair(expected, expected));
         if (!fired) break;
       }
