@@ -271,7 +271,7 @@ bool EncodeBinary(const TDbfFile& table, const TDbfFieldDef& def, int size, TFie
         return true;
       }
       TTimeStamp stamp = DateTimeToTimeStamp(LoadDate(type, nativeFormat, src));
-      PutLE32(dst, static_cast<uint32_t>(stamp.Date + kJulianDayDelta));
+      PutLE32(dst, static_cast<uint32_t>(stamp.Date) + kJulianDayDelta);
       PutLE32(dst + 4, static_cast<uint32_t>(stamp.Time));
       return true;
     }
@@ -469,8 +469,9 @@ bool TDbfFile::DecodeField(int field, TFieldType type, const uint8_t* record, vo
     case 'T': {
       // Blank date-times are zero bytes; some writers leave spaces, which mean the same.
       if (size < 8 || AllZero(src, 8) || AllSpace(src, 8)) return false;
+      // Modulo 2^32, as written: a stored day near the 32-bit ends must not overflow.
       TTimeStamp stamp{static_cast<int32_t>(GetLE32(src + 4)),
-                       static_cast<int32_t>(GetLE32(src)) - kJulianDayDelta};
+                       static_cast<int32_t>(GetLE32(src) - kJulianDayDelta)};
       if (dest) {
         if (nativeFormat && type == ftDate)
           std::memcpy(dest, &stamp.Date, sizeof stamp.Date);
