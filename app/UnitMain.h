@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/list_schema.h"
+#include "app/list_fields.h"
 #include "app/worker_filter.h"
 #include "platform/db/datasource.h"
 #include "platform/ui/keys.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/UnitMain.h"
-#include "app/list_pair.h"
+#include "list/list_pair.h"
 #include "codec/win1256.h"
 #include "dialogs/sdialogs.h"
 #include "engine/dbf.h"

@@ -32,6 +32,15 @@ constexpr std::array<char16_t, 128> kUpperHalf = {
 
 char16_t ToUnicode(unsigned char b) { return b < 0x80 ? b : kUpperHalf[b - 0x80]; }
 
+constexpr unsigned char kKaf = 0xDF;
+constexpr unsigned char kYeh = 0xED;
+
+char16_t ToPersianUnicode(unsigned char b) {
+  if (b == kKaf) return u'\u06A9';
+  if (b == kYeh) return u'\u06CC';
+  return ToUnicode(b);
+}
+
 // The byte of each Unicode character Windows-1256 holds, plus the keyboard equivalents.
 const std::unordered_map<char32_t, unsigned char>& ByteOf() {
   static const std::unordered_map<char32_t, unsigned char> table = [] {
@@ -89,6 +98,20 @@ std::string Win1256ToUtf8(std::string_view text) {
   std::string result;
   result.reserve(text.size() * 2);
   for (char ch : text) AppendUtf8(result, ToUnicode(static_cast<unsigned char>(ch)));
+  return result;
+}
+
+std::u16string Win1256ToPersianUtf16(std::string_view text) {
+  std::u16string result;
+  result.reserve(text.size());
+  for (char ch : text) result += ToPersianUnicode(static_cast<unsigned char>(ch));
+  return result;
+}
+
+std::string Win1256ToPersianUtf8(std::string_view text) {
+  std::string result;
+  result.reserve(text.size() * 2);
+  for (char ch : text) AppendUtf8(result, ToPersianUnicode(static_cast<unsigned char>(ch)));
   return result;
 }
 

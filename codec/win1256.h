@@ -25,6 +25,14 @@ private:
 [[nodiscard]] std::u16string Win1256ToUtf16(std::string_view text);
 [[nodiscard]] std::string Win1256ToUtf8(std::string_view text);
 
+// For people reading Persian (the grid, the checker, command-line output of decoded Persian
+// fields): as above, but the Arabic kaf 0xDF and yeh 0xED become the keheh U+06A9 and Farsi
+// yeh U+06CC that Persian keyboards type, so that a name copied elsewhere is found by a search
+// typed there. Converting back gives the keheh 0x98 and the yeh 0xED, which the Iran System
+// encoder stores exactly as it stores the kaf and the yeh.
+[[nodiscard]] std::u16string Win1256ToPersianUtf16(std::string_view text);
+[[nodiscard]] std::string Win1256ToPersianUtf8(std::string_view text);
+
 // Throw EWin1256Error naming the first character Windows-1256 has no byte for, or the first
 // malformed sequence. The Persian keyboard's Farsi yeh (U+06CC) and the Persian and Arabic-Indic
 // digits are taken as the Arabic yeh and the ASCII digits Windows-1256 writes them with.

@@ -72,7 +72,7 @@ bool TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TC
     cell.Kind = bytes.empty() && column.Nullable ? TCell::Null : TCell::Text;
     bytes = bytes.substr(0, bytes.find('\0'));
     if (column.IranSystem && !bytes.empty()) {
-      cell.Buffer = Win1256ToUtf8(Trim(IranSystemToDisplay(std::string(bytes))));
+      cell.Buffer = Win1256ToPersianUtf8(Trim(IranSystemToDisplay(std::string(bytes))));
     } else if (FText.IsUtf8Already(bytes)) {
       cell.Value = bytes;
       return true;

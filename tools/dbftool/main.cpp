@@ -13,5 +13,6 @@ int main(int argc, char** argv) {
   AddCreateCommand(app);
   AddPackCommand(app);
   AddEvalCommand(app);
+  AddListCommand(app);
   return RunTool(app, argc, argv);
 }

@@ -13,7 +13,7 @@ namespace {
 struct TSamplePair {
   const char* Folder;
   const char* Suffix;  // month and year as in the file names the organisation's program uses
-  TSampleSchema Schema;
+  TListSchema Schema;
   TStampDate Written;  // the fifth of the following month
   TListSettings Settings;
 };
@@ -21,7 +21,7 @@ struct TSamplePair {
 const TSamplePair kPairs[] = {
     {"newer",
      "0593",
-     TSampleSchema::Newer,
+     TListSchema::Newer,
      {2014, 8, 27},
      {.Seed = 0x0593,
       .Year = 1393,
@@ -38,7 +38,7 @@ const TSamplePair kPairs[] = {
       .Description = "ليست حقوق مرداد ماه"}},
     {"older",
      "0592",
-     TSampleSchema::Older,
+     TListSchema::Older,
      {2013, 8, 27},
      {.Seed = 0x0592,
       .Year = 1392,

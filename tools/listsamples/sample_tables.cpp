@@ -11,49 +11,10 @@
 #include "codec/iransystem.h"
 #include "codec/win1256.h"
 #include "engine/dbf_dbffile.h"
+#include "list/list_schema.h"
 #include "platform/os/osservices.h"
 
 namespace {
-
-struct TColumn {
-  const char* Name;
-  char Type;  // 'C' text, 'N' integer (no decimals)
-  int Width;
-  bool Persian;    // UTF-8 value stored as Iran System text
-  bool NewerOnly;  // absent from the older schema
-};
-
-constexpr TColumn kHeaderColumns[] = {
-    {"DSK_ID", 'C', 10, false, false},    {"DSK_NAME", 'C', 30, true, false},
-    {"DSK_FARM", 'C', 30, true, false},   {"DSK_ADRS", 'C', 40, true, false},
-    {"DSK_KIND", 'N', 1, false, false},   {"DSK_YY", 'N', 2, false, false},
-    {"DSK_MM", 'N', 2, false, false},     {"DSK_LISTNO", 'C', 12, false, false},
-    {"DSK_DISC", 'C', 30, true, false},   {"DSK_NUM", 'N', 5, false, false},
-    {"DSK_TDD", 'N', 6, false, false},    {"DSK_TROOZ", 'N', 12, false, false},
-    {"DSK_TMAH", 'N', 12, false, false},  {"DSK_TMAZ", 'N', 12, false, false},
-    {"DSK_TMASH", 'N', 12, false, false}, {"DSK_TTOTL", 'N', 12, false, false},
-    {"DSK_TBIME", 'N', 12, false, false}, {"DSK_TKOSO", 'N', 12, false, false},
-    {"DSK_BIC", 'N', 12, false, false},   {"DSK_RATE", 'N', 5, false, false},
-    {"DSK_PRATE", 'N', 2, false, false},  {"DSK_BIMH", 'N', 12, false, true},
-    {"MON_PYM", 'C', 3, false, true},
-};
-
-constexpr TColumn kWorkerColumns[] = {
-    {"DSW_ID", 'C', 10, false, false},    {"DSW_YY", 'N', 2, false, false},
-    {"DSW_MM", 'N', 2, false, false},     {"DSW_LISTNO", 'C', 12, false, false},
-    {"DSW_ID1", 'C', 8, false, false},    {"DSW_FNAME", 'C', 60, true, false},
-    {"DSW_LNAME", 'C', 60, true, false},  {"DSW_DNAME", 'C', 60, true, false},
-    {"DSW_IDNO", 'C', 15, false, false},  {"DSW_IDPLC", 'C', 30, true, false},
-    {"DSW_IDATE", 'C', 8, false, false},  {"DSW_BDATE", 'C', 8, false, true},
-    {"DSW_SEX", 'C', 3, true, false},     {"DSW_NAT", 'C', 10, true, false},
-    {"DSW_OCP", 'C', 50, true, false},    {"DSW_SDATE", 'C', 8, false, false},
-    {"DSW_EDATE", 'C', 8, false, false},  {"DSW_DD", 'N', 2, false, false},
-    {"DSW_ROOZ", 'N', 12, false, false},  {"DSW_MAH", 'N', 12, false, false},
-    {"DSW_MAZ", 'N', 12, false, false},   {"DSW_MASH", 'N', 12, false, false},
-    {"DSW_TOTL", 'N', 12, false, false},  {"DSW_BIME", 'N', 12, false, false},
-    {"DSW_PRATE", 'N', 2, false, false},  {"DSW_JOB", 'C', 6, false, true},
-    {"PER_NATCOD", 'C', 10, false, true},
-};
 
 // The lists carry the Arabic Windows language driver in a dBase III header (version byte 0x03);
 // the engine writes the driver byte from level 4 on, with the same version byte.
@@ -129,20 +90,19 @@ TRow WorkerRow(const TSampleList& list, const TSampleWorker& w) {
   };
 }
 
-template <size_t N>
-std::vector<TColumn> SchemaColumns(const TColumn (&all)[N], TSampleSchema schema) {
-  std::vector<TColumn> columns;
-  for (const TColumn& column : all)
-    if (schema == TSampleSchema::Newer || !column.NewerOnly) columns.push_back(column);
+std::vector<TListField> SchemaColumns(TListTable table, TListSchema schema) {
+  std::vector<TListField> columns;
+  for (const TListField& column : ListFields(table))
+    if (schema == TListSchema::Newer || !column.NewerOnly) columns.push_back(column);
   return columns;
 }
 
-[[noreturn]] void RaiseTooWide(const TColumn& column) {
+[[noreturn]] void RaiseTooWide(const TListField& column) {
   throw std::runtime_error(std::string("value too wide for field ") + column.Name);
 }
 
 // The field's bytes: stored text, or the number's digits.
-void PutValue(TDbfFile& table, int field, const TColumn& column, const TValue& value,
+void PutValue(TDbfFile& table, int field, const TListField& column, const TValue& value,
               uint8_t* record) {
   if (column.Type == 'N') {
     const int64_t number = std::get<int64_t>(value);
@@ -157,7 +117,7 @@ void PutValue(TDbfFile& table, int field, const TColumn& column, const TValue& v
   table.EncodeField(field, ftString, stored.c_str(), record, false);
 }
 
-void WriteTable(const std::string& fileName, const std::vector<TColumn>& columns,
+void WriteTable(const std::string& fileName, const std::vector<TListField>& columns,
                 const std::vector<TRow>& rows) {
   TDbfFile table;
   table.SetFileName(fileName);
@@ -167,7 +127,7 @@ void WriteTable(const std::string& fileName, const std::vector<TColumn>& columns
   table.OpenTable();
 
   TDbfFieldDefs defs(kListTableLevel);
-  for (const TColumn& column : columns) {
+  for (const TListField& column : columns) {
     TDbfFieldDef& def = defs.Add();
     def.SetFieldName(column.Name);
     def.SetNativeFieldType(static_cast<uint8_t>(column.Type));
@@ -204,13 +164,13 @@ class TFixedClock : public TOsServicesWrapper {
 
 }  // namespace
 
-void WriteListPair(const TSampleList& list, TSampleSchema schema, TStampDate stamp,
+void WriteListPair(const TSampleList& list, TListSchema schema, TStampDate stamp,
                    const std::string& headerFile, const std::string& workerFile) {
   TFixedClock clock(OsServices(), stamp);
   TOsServicesOverride useClock(clock);
 
-  WriteTable(headerFile, SchemaColumns(kHeaderColumns, schema), {HeaderRow(list)});
+  WriteTable(headerFile, SchemaColumns(TListTable::Header, schema), {HeaderRow(list)});
   std::vector<TRow> workers;
   for (const TSampleWorker& worker : list.Workers) workers.push_back(WorkerRow(list, worker));
-  WriteTable(workerFile, SchemaColumns(kWorkerColumns, schema), workers);
+  WriteTable(workerFile, SchemaColumns(TListTable::Worker, schema), workers);
 }

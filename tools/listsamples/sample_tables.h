@@ -4,11 +4,9 @@
 
 #include <string>
 
+#include "list/list_schema.h"
 #include "tools/listsamples/sample_list.h"
 
-// The newer schema has five fields more: DSW_BDATE, DSW_JOB and PER_NATCOD in the worker
-// table, DSK_BIMH and MON_PYM in the header table.
-enum class TSampleSchema { Older, Newer };
 
 // The Gregorian day stored as the tables' last-update date, so the files do not depend on when
 // they were made.
@@ -18,5 +16,5 @@ struct TStampDate {
 
 // Writes (replacing) the two tables. Raises std::runtime_error when a value does not fit its
 // field, and the engine's errors when a file cannot be written.
-void WriteListPair(const TSampleList& list, TSampleSchema schema, TStampDate stamp,
+void WriteListPair(const TSampleList& list, TListSchema schema, TStampDate stamp,
                    const std::string& headerFile, const std::string& workerFile);

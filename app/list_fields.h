@@ -1,15 +1,16 @@
-// The two list tables as the editor knows them: the persistent fields of the header (DSKKAR)
-// and worker (DSKWOR) datasets in both schema variants, and the columns of the two grids.
+// The list tables as the editor declares them: the persistent fields of the header (DSKKAR)
+// and worker (DSKWOR) datasets in both schema variants, and the columns of the two grids, all
+// from the list room's field tables.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "list/list_schema.h"
+
 class TDataSet;
 class TDBGrid;
 class TField;
-
-enum class TListSchema { Older, Newer };
 
 // Called for each field that holds Persian text, so the window can hook the codec to it.
 using TCodecFieldHook = std::function<void(TField* field)>;

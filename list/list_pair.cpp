@@ -1,5 +1,5 @@
 // Pairing rule and file lookup of the list-file pair.
-#include "app/list_pair.h"
+#include "list/list_pair.h"
 
 #include <filesystem>
 #include <system_error>

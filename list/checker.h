@@ -1,0 +1,31 @@
+// The list checker: every rule of a monthly list (R1 to R20) over a pair read into memory,
+// all findings at once. Each finding says the rule, how grave it is, where (table, record,
+// field), the value and what was expected, in Persian for the editor and in English for the
+// command line. No files are touched.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "list/list_pair_data.h"
+#include "list/list_schema.h"
+
+enum class TSeverity { Error, Warning, Note };
+
+struct TFinding {
+  TSeverity Severity;
+  std::string Rule;  // "R1" .. "R20"
+  TListTable Table;
+  int RecNo;          // physical record number, 1-based
+  std::string Field;  // as the file names it
+  std::string Value;     // UTF-8, Persian text with keheh and Farsi yeh
+  std::string Expected;  // UTF-8; empty when the rule names no single value
+  std::string MessageFa;
+  std::string MessageEn;
+};
+
+[[nodiscard]] std::vector<TFinding> CheckList(const TListPair& pair);
+
+// "error", "warning", "note"; "header", "worker".
+[[nodiscard]] const char* SeverityName(TSeverity severity);
+[[nodiscard]] const char* TableName(TListTable table);

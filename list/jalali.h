@@ -1,0 +1,20 @@
+// Jalali (Persian solar hijri) calendar facts the list rules need, from ICU's Persian
+// calendar rather than arithmetic of our own. Any thread.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+struct TJalaliDate {
+  int Year, Month, Day;
+  int Key() const { return Year * 10000 + Month * 100 + Day; }  // orders dates as YYYYMMDD
+};
+
+// Days of a month (1..12) of a Jalali year; 0 for a month outside 1..12.
+[[nodiscard]] int JalaliMonthDays(int year, int month);
+// Whether the twelfth month of the year has 30 days.
+[[nodiscard]] bool IsJalaliLeapYear(int year);
+// Eight ASCII digits YYYYMMDD naming a day that exists; nothing otherwise.
+[[nodiscard]] std::optional<TJalaliDate> ParseJalaliDate(std::string_view text);
+// The four-digit year a list's two-digit year means (1404 -> 4): 1400 and later below 50.
+[[nodiscard]] int ListYear(int twoDigitYear);

@@ -1,0 +1,35 @@
+// The two list tables as the organisation's program writes them: every field of the header
+// (DSKKAR) and worker (DSKWOR) tables with its type, width, Persian title and role, in both
+// schema versions. The one statement of these facts: the editor declares its fields and grid
+// columns from it, the sample writer writes its tables by it, the checker reads by it.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+enum class TListSchema { Older, Newer };
+enum class TListTable { Header, Worker };
+
+struct TListField {
+  const char* Name;
+  char Type;          // 'C' text, 'N' whole number
+  int Width;          // as the organisation's program writes it; other writers narrow it
+  const char* Title;  // the grid's Persian title, UTF-8
+  bool Persian;       // Iran System text in visual order
+  bool NewerOnly;     // absent from the older schema
+};
+
+// The fields in the order the organisation's program writes them.
+std::span<const TListField> ListFields(TListTable table);
+// The field of that exact name, or nullptr.
+const TListField* FindListField(TListTable table, std::string_view name);
+
+// Columns newer files may carry beyond the schema (header sums and worker amounts); kept as
+// they are and summed where both tables have them.
+inline constexpr const char* kHeaderIncomeField = "DSK_INC";
+inline constexpr const char* kHeaderSpouseField = "DSK_SPOUSE";
+inline constexpr const char* kWorkerIncomeField = "DSW_INC";
+inline constexpr const char* kWorkerSpouseField = "DSW_SPOUSE";
+
+// The field whose presence in the worker table marks the newer schema.
+inline constexpr const char* kNewerSchemaMarker = "DSW_BDATE";

@@ -1,0 +1,68 @@
+// Reading a list table through the engine's table file: descriptors from its field
+// definitions, records read one after another with the scan read-ahead.
+#include "list/list_table.h"
+
+#include <charconv>
+
+#include "engine/dbf_dbffile.h"
+
+TListTableData TListTableData::Read(const std::string& fileName) {
+  TDbfFile file;
+  file.SetFileName(fileName);
+  file.SetMode(amReadOnly);
+  file.OpenTable();
+  TListTableData table;
+  table.FFileName = fileName;
+  for (int i = 0; i < file.FieldDefs().Count(); ++i) {
+    const TDbfFieldDef& def = file.FieldDefs().Items(i);
+    table.FColumns.push_back({def.FieldName(), static_cast<char>(def.NativeFieldType()),
+                              def.Size(), def.Offset()});
+  }
+  table.FRecordSize = file.RecordSize();
+  file.SetScanReadAhead(true);
+  std::string record(static_cast<size_t>(table.FRecordSize), '\0');
+  for (int32_t recNo = 1; file.RecordExists(recNo); ++recNo) {
+    if (file.ReadRecordAt(recNo, record.data()) != table.FRecordSize) break;
+    table.FRecords += record;
+    ++table.FRecordCount;
+  }
+  file.CloseTable();
+  return table;
+}
+
+int TListTableData::ColumnOf(std::string_view name) const {
+  for (std::size_t i = 0; i < FColumns.size(); ++i)
+    if (FColumns[i].Name == name) return static_cast<int>(i);
+  return -1;
+}
+
+std::string_view TListTableData::Record(int recNo) const {
+  return std::string_view(FRecords).substr(static_cast<size_t>(recNo - 1) * FRecordSize,
+                                           FRecordSize);
+}
+
+std::string_view TListTableData::Raw(int recNo, int column) const {
+  const TColumn& c = FColumns[column];
+  return Record(recNo).substr(c.Offset, c.Width);
+}
+
+std::string_view TListTableData::Text(int recNo, int column) const {
+  return TrimPadding(Raw(recNo, column));
+}
+
+std::optional<int64_t> TListTableData::Number(int recNo, int column) const {
+  if (column < 0) return std::nullopt;
+  std::string_view text = Text(recNo, column);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string_view TrimPadding(std::string_view text) {
+  constexpr std::string_view kPadding(" \0", 2);
+  const std::size_t first = text.find_first_not_of(kPadding);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kPadding) - first + 1);
+}

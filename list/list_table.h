@@ -1,0 +1,51 @@
+// One table of a list pair read into memory as the file holds it: the columns the file
+// declares (name, type, width) and every record's bytes, deleted ones included. Values are
+// read by column as stored text or as whole numbers, whatever type and padding the writer
+// chose (N or C columns, blanks or NULs). Reading only; the file is shared while read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TListTableData {
+public:
+  struct TColumn {
+    std::string Name;
+    char Type;  // the descriptor's type letter
+    int Width;
+    int Offset;  // in the record, the deletion flag being byte 0
+  };
+
+  // Reads the whole table; the engine's errors pass.
+  static TListTableData Read(const std::string& fileName);
+
+  const std::string& FileName() const { return FFileName; }
+  const std::vector<TColumn>& Columns() const { return FColumns; }
+  // Index into Columns(), -1 when the file has no such column.
+  int ColumnOf(std::string_view name) const;
+  int RecordCount() const { return FRecordCount; }
+  bool Deleted(int recNo) const { return Record(recNo)[0] == '*'; }
+
+  // The column's bytes as stored, padding included. REQUIRES: 1 <= recNo <= RecordCount().
+  std::string_view Raw(int recNo, int column) const;
+  // The stored text without the padding (blanks and NULs) at either end.
+  std::string_view Text(int recNo, int column) const;
+  // A whole number with an optional sign, padding ignored; nothing for an empty value or
+  // anything else. An absent column (-1) reads as nothing.
+  std::optional<int64_t> Number(int recNo, int column) const;
+
+private:
+  std::string_view Record(int recNo) const;
+
+  std::string FFileName;
+  std::vector<TColumn> FColumns;
+  int FRecordSize = 0;
+  int FRecordCount = 0;
+  std::string FRecords;
+};
+
+// The padding blanks and NULs at both ends cut off.
+[[nodiscard]] std::string_view TrimPadding(std::string_view text);

@@ -1,0 +1,134 @@
+// Sums over the worker rows and the one record write that stores them.
+#include "list/totals.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "engine/dbf_dbffile.h"
+#include "list/list_schema.h"
+
+namespace {
+
+struct TSumRule {
+  const char* Rule;
+  const char* HeaderField;
+  const char* WorkerField;
+};
+
+constexpr TSumRule kSums[] = {
+    {"R2", "DSK_TDD", "DSW_DD"},         {"R3", "DSK_TROOZ", "DSW_ROOZ"},
+    {"R4", "DSK_TMAH", "DSW_MAH"},       {"R4", "DSK_TMAZ", "DSW_MAZ"},
+    {"R4", "DSK_TMASH", "DSW_MASH"},     {"R4", "DSK_TTOTL", "DSW_TOTL"},
+    {"R4", "DSK_TBIME", "DSW_BIME"},     {"R4", kHeaderIncomeField, kWorkerIncomeField},
+    {"R4", kHeaderSpouseField, kWorkerSpouseField},
+};
+
+// A worker's share as the totals take it.
+int64_t ShareOf(const TListTableData& workers, int recNo, bool recompute) {
+  if (recompute) return WorkerShareOf(workers.Number(recNo, workers.ColumnOf("DSW_MASH")).value_or(0));
+  return workers.Number(recNo, workers.ColumnOf("DSW_BIME")).value_or(0);
+}
+
+// Stores a whole number in a field of the record: N columns through the engine's number
+// encoding (which refuses a number too wide), C columns as left-aligned digits.
+void PutNumber(TDbfFile& file, int field, int64_t value, uint8_t* record) {
+  const TDbfFieldDef& def = file.FieldDefs().Items(field);
+  if (def.NativeFieldType() == 'N') {
+    file.EncodeField(field, ftLargeint, &value, record, false);
+    return;
+  }
+  const std::string digits = std::to_string(value);
+  if (static_cast<int>(digits.size()) > def.Size())
+    throw std::runtime_error("The number " + digits + " does not fit in " + def.FieldName() + ".");
+  file.EncodeField(field, ftString, digits.c_str(), record, false);
+}
+
+int FieldIndex(const TDbfFile& file, const std::string& name) {
+  for (int i = 0; i < file.FieldDefs().Count(); ++i)
+    if (file.FieldDefs().Items(i).FieldName() == name) return i;
+  throw std::runtime_error("The table has no field " + name + ".");
+}
+
+}  // namespace
+
+int64_t PercentOf(int64_t amount, int percent) {
+  const int64_t scaled = amount * percent;
+  return scaled >= 0 ? (scaled + 50) / 100 : -((-scaled + 50) / 100);
+}
+
+int64_t WorkerShareOf(int64_t coveredPay) { return PercentOf(coveredPay, 7); }
+
+std::vector<TListTotal> ComputeTotals(const TListPair& pair, bool recomputeShares) {
+  const TListTableData& header = pair.Header;
+  const TListTableData& workers = pair.Worker;
+  const int headerRecNo = pair.HeaderRecNo();
+  auto current = [&](const char* field) -> std::optional<int64_t> {
+    if (headerRecNo == 0) return std::nullopt;
+    return header.Number(headerRecNo, header.ColumnOf(field));
+  };
+
+  std::vector<TListTotal> totals;
+  int64_t count = 0;
+  for (int recNo = 1; recNo <= workers.RecordCount(); ++recNo) count += !workers.Deleted(recNo);
+  if (header.ColumnOf("DSK_NUM") >= 0) totals.push_back({"R1", "DSK_NUM", "", current("DSK_NUM"), count});
+
+  for (const TSumRule& sum : kSums) {
+    const int column = workers.ColumnOf(sum.WorkerField);
+    if (header.ColumnOf(sum.HeaderField) < 0 || column < 0) continue;
+    const bool shares = std::string(sum.WorkerField) == "DSW_BIME";
+    int64_t total = 0;
+    for (int recNo = 1; recNo <= workers.RecordCount(); ++recNo) {
+      if (workers.Deleted(recNo)) continue;
+      total += shares ? ShareOf(workers, recNo, recomputeShares)
+                      : workers.Number(recNo, column).value_or(0);
+    }
+    totals.push_back({sum.Rule, sum.HeaderField, sum.WorkerField, current(sum.HeaderField), total});
+  }
+  return totals;
+}
+
+int WriteTotals(const TListPairFiles& files, bool recomputeShares) {
+  const TListPair pair = ReadListPair(files);
+  const int headerRecNo = pair.HeaderRecNo();
+  if (headerRecNo == 0) throw std::runtime_error("The header table has no row.");
+  int written = 0;
+
+  if (recomputeShares) {
+    TDbfFile workers;
+    workers.SetFileName(files.WorkerFile);
+    workers.SetMode(amSharedOpen);
+    workers.OpenTable();
+    const int share = FieldIndex(workers, "DSW_BIME");
+    const int covered = pair.Worker.ColumnOf("DSW_MASH");
+    std::vector<uint8_t> record(static_cast<size_t>(workers.RecordSize()));
+    for (int recNo = 1; recNo <= pair.Worker.RecordCount(); ++recNo) {
+      if (pair.Worker.Deleted(recNo)) continue;
+      const int64_t wanted = WorkerShareOf(pair.Worker.Number(recNo, covered).value_or(0));
+      if (pair.Worker.Number(recNo, pair.Worker.ColumnOf("DSW_BIME")) == wanted) continue;
+      workers.LockForEdit(recNo, record.data());
+      PutNumber(workers, share, wanted, record.data());
+      workers.CommitEdit(recNo, record.data());
+      ++written;
+    }
+    workers.CloseTable();
+  }
+
+  TDbfFile header;
+  header.SetFileName(files.HeaderFile);
+  header.SetMode(amSharedOpen);
+  header.OpenTable();
+  std::vector<uint8_t> record(static_cast<size_t>(header.RecordSize()));
+  bool locked = false;
+  for (const TListTotal& total : ComputeTotals(pair, recomputeShares)) {
+    if (!total.Differs()) continue;
+    if (!locked) {
+      header.LockForEdit(headerRecNo, record.data());
+      locked = true;
+    }
+    PutNumber(header, FieldIndex(header, total.HeaderField), total.Computed, record.data());
+    ++written;
+  }
+  if (locked) header.CommitEdit(headerRecNo, record.data());
+  header.CloseTable();
+  return written;
+}

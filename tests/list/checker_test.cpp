@@ -1,0 +1,226 @@
+// The checker over list pairs: the bundled sample satisfies every rule; one broken value per
+// rule gives exactly that rule's finding at the right record and field; the totals computed
+// and written; the real 652-worker export.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+#include "codec/iransystem.h"
+#include "codec/win1256.h"
+#include "list/checker.h"
+#include "list/totals.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A copy of the bundled newer sample (36 workers, list month 1393/05 of 31 days) whose fields
+// a case changes byte by byte, without the engine.
+class ListCopy {
+public:
+  ListCopy() {
+    std::string pattern = (fs::temp_directory_path() / "listcheck-XXXXXX").string();
+    Folder = mkdtemp(pattern.data());
+    const fs::path samples = fs::path(LB_SOURCE_DIR) / "samples/newer";
+    fs::copy_file(samples / "DSKKAR0593.DBF", Folder / "DSKKAR0593.DBF");
+    fs::copy_file(samples / "DSKWOR0593.DBF", Folder / "DSKWOR0593.DBF");
+    Files = {(Folder / "DSKKAR0593.DBF").string(), (Folder / "DSKWOR0593.DBF").string()};
+  }
+  ~ListCopy() { fs::remove_all(Folder); }
+
+  TListPair Read() const { return ReadListPair(Files); }
+
+  // The field's stored bytes, as the file holds them.
+  std::string Get(TListTable table, int recNo, const std::string& field) const {
+    const TListTableData data = TListTableData::Read(FileOf(table));
+    return std::string(data.Raw(recNo, data.ColumnOf(field)));
+  }
+  int64_t Number(TListTable table, int recNo, const std::string& field) const {
+    const TListTableData data = TListTableData::Read(FileOf(table));
+    return data.Number(recNo, data.ColumnOf(field)).value();
+  }
+  // Stores `text` left-aligned (numbers: right-aligned) in the field, padded with blanks.
+  void Set(TListTable table, int recNo, const std::string& field, const std::string& text) const {
+    const TListTableData data = TListTableData::Read(FileOf(table));
+    const TListTableData::TColumn& column = data.Columns()[data.ColumnOf(field)];
+    ASSERT_LE(static_cast<int>(text.size()), column.Width) << field;
+    std::string bytes = text;
+    if (column.Type == 'N') bytes.insert(0, column.Width - text.size(), ' ');
+    bytes.resize(column.Width, ' ');
+    const std::string file = FileBytes(FileOf(table));
+    const int headerSize = static_cast<uint8_t>(file[8]) | static_cast<uint8_t>(file[9]) << 8;
+    const int recordSize = static_cast<uint8_t>(file[10]) | static_cast<uint8_t>(file[11]) << 8;
+    std::fstream out(FileOf(table), std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(headerSize + static_cast<std::streamoff>(recNo - 1) * recordSize + column.Offset);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  void Add(TListTable table, int recNo, const std::string& field, int64_t delta) const {
+    Set(table, recNo, field, std::to_string(Number(table, recNo, field) + delta));
+  }
+  void SetPersian(int recNo, const std::string& field, const char* utf8) const {
+    Set(TListTable::Worker, recNo, field, DisplayToIranSystem(Utf8ToWin1256(utf8)));
+  }
+  std::string FileOf(TListTable table) const {
+    return table == TListTable::Header ? Files.HeaderFile : Files.WorkerFile;
+  }
+
+  fs::path Folder;
+  TListPairFiles Files;
+};
+
+constexpr TListTable kH = TListTable::Header;
+constexpr TListTable kW = TListTable::Worker;
+
+using TWhere = std::tuple<std::string, TListTable, int, std::string>;  // rule, table, record, field
+
+std::set<TWhere> Where(const std::vector<TFinding>& findings) {
+  std::set<TWhere> where;
+  for (const TFinding& f : findings) where.insert({f.Rule, f.Table, f.RecNo, f.Field});
+  return where;
+}
+
+TEST(CheckerTest, TheSampleListSatisfiesEveryRule) {
+  ListCopy list;
+  const std::vector<TFinding> findings = CheckList(list.Read());
+  for (const TFinding& f : findings) ADD_FAILURE() << f.Rule << " " << f.RecNo << " " << f.MessageEn;
+}
+
+struct TRuleCase {
+  const char* Name;
+  std::function<void(const ListCopy&)> Break;
+  std::set<TWhere> Expected;
+  TSeverity Severity;
+};
+
+TEST(CheckerTest, OneBrokenValueGivesThatRulesFinding) {
+  const TRuleCase cases[] = {
+      {"worker count", [](auto& l) { l.Add(kH, 1, "DSK_NUM", -1); }, {{"R1", kH, 1, "DSK_NUM"}}, TSeverity::Error},
+      {"days total", [](auto& l) { l.Add(kH, 1, "DSK_TDD", 1); }, {{"R2", kH, 1, "DSK_TDD"}}, TSeverity::Error},
+      {"daily wage total", [](auto& l) { l.Add(kH, 1, "DSK_TROOZ", 1); }, {{"R3", kH, 1, "DSK_TROOZ"}}, TSeverity::Error},
+      {"all pay total", [](auto& l) { l.Add(kH, 1, "DSK_TTOTL", -5); }, {{"R4", kH, 1, "DSK_TTOTL"}}, TSeverity::Error},
+      {"list number", [](auto& l) { l.Set(kW, 3, "DSW_LISTNO", "000000000002"); }, {{"R5", kW, 3, "DSW_LISTNO"}}, TSeverity::Error},
+      {"covered pay", [](auto& l) { l.Add(kW, 4, "DSW_MAZ", 1000); l.Add(kH, 1, "DSK_TMAZ", 1000); },
+       {{"R6", kW, 4, "DSW_MASH"}}, TSeverity::Warning},
+      {"all pay below covered", [](auto& l) {
+         const int64_t delta = l.Number(kW, 5, "DSW_MASH") - 1 - l.Number(kW, 5, "DSW_TOTL");
+         l.Add(kW, 5, "DSW_TOTL", delta);
+         l.Add(kH, 1, "DSK_TTOTL", delta);
+       }, {{"R7", kW, 5, "DSW_TOTL"}}, TSeverity::Warning},
+      {"worker share", [](auto& l) { l.Add(kW, 6, "DSW_BIME", 1); l.Add(kH, 1, "DSK_TBIME", 1); },
+       {{"R8", kW, 6, "DSW_BIME"}}, TSeverity::Warning},
+      {"employer share", [](auto& l) {  // beyond the slack of half a rial per worker
+         int64_t shares = 0;
+         for (int r = 1; r <= 36; ++r) shares += PercentOf(l.Number(kW, r, "DSW_MASH"), 20);
+         l.Set(kH, 1, "DSK_TKOSO", std::to_string(shares + 19));
+       }, {{"R9", kH, 1, "DSK_TKOSO"}}, TSeverity::Warning},
+      {"unemployment", [](auto& l) {
+         l.Set(kH, 1, "DSK_BIC", std::to_string(PercentOf(l.Number(kH, 1, "DSK_TMASH"), 3) + 19));
+       }, {{"R10", kH, 1, "DSK_BIC"}}, TSeverity::Warning},
+      {"days beyond the month", [](auto& l) {
+         l.Add(kH, 1, "DSK_TDD", 32 - l.Number(kW, 7, "DSW_DD"));
+         l.Set(kW, 7, "DSW_DD", "32");
+       }, {{"R11", kW, 7, "DSW_DD"}, {"R20", kW, 7, "DSW_MAH"}}, TSeverity::Error},
+      {"list kind", [](auto& l) { l.Set(kH, 1, "DSK_KIND", "1"); }, {{"R12", kH, 1, "DSK_KIND"}}, TSeverity::Error},
+      {"leading blank", [](auto& l) { l.Set(kW, 8, "DSW_IDNO", " 1234"); }, {{"R13", kW, 8, "DSW_IDNO"}}, TSeverity::Error},
+      {"forbidden sign", [](auto& l) { l.Set(kW, 8, "DSW_OCP", "A&B"); }, {{"R13", kW, 8, "DSW_OCP"}}, TSeverity::Error},
+      {"date form", [](auto& l) { l.Set(kW, 9, "DSW_IDATE", "13751231"); }, {{"R14", kW, 9, "DSW_IDATE"}}, TSeverity::Error},
+      {"birth after start", [](auto& l) { l.Set(kW, 9, "DSW_BDATE", "13930101"); },
+       {{"R14", kW, 9, "DSW_BDATE"}}, TSeverity::Warning},
+      {"sex", [](auto& l) { l.SetPersian(10, "DSW_SEX", "زنه"); }, {{"R15", kW, 10, "DSW_SEX"}}, TSeverity::Error},
+      {"insurance number", [](auto& l) { l.Set(kW, 11, "DSW_ID1", "00000000"); }, {{"R16", kW, 11, "DSW_ID1"}}, TSeverity::Error},
+      {"first name", [](auto& l) { l.Set(kW, 12, "DSW_FNAME", ""); }, {{"R17", kW, 12, "DSW_FNAME"}}, TSeverity::Error},
+      {"job code", [](auto& l) { l.Set(kW, 12, "DSW_JOB", ""); }, {{"R17", kW, 12, "DSW_JOB"}}, TSeverity::Error},
+      {"national code", [](auto& l) { l.Set(kW, 13, "PER_NATCOD", "0499370898"); }, {{"R18", kW, 13, "PER_NATCOD"}}, TSeverity::Error},
+      {"placeholder national code", [](auto& l) { l.Set(kW, 13, "PER_NATCOD", "1111111111"); },
+       {{"R18", kW, 13, "PER_NATCOD"}}, TSeverity::Warning},
+      {"no national code", [](auto& l) { l.Set(kW, 13, "PER_NATCOD", ""); }, {{"R18", kW, 13, "PER_NATCOD"}}, TSeverity::Error},
+      {"workshop code", [](auto& l) {
+         for (int r = 1; r <= 36; ++r) l.Set(kW, r, "DSW_ID", "21002345");
+         l.Set(kH, 1, "DSK_ID", "21002345");
+       }, {{"R19", kH, 1, "DSK_ID"}}, TSeverity::Error},
+      {"monthly wage", [](auto& l) {
+         l.Add(kW, 14, "DSW_MAH", 1); l.Add(kW, 14, "DSW_MAZ", -1);
+         l.Add(kH, 1, "DSK_TMAH", 1); l.Add(kH, 1, "DSK_TMAZ", -1);
+       }, {{"R20", kW, 14, "DSW_MAH"}}, TSeverity::Note},
+  };
+  for (const TRuleCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ListCopy list;
+    c.Break(list);
+    const std::vector<TFinding> findings = CheckList(list.Read());
+    EXPECT_EQ(Where(findings), c.Expected);
+    if (!findings.empty()) {
+      EXPECT_EQ(findings.front().Severity, c.Severity);
+      EXPECT_FALSE(findings.front().MessageFa.empty());
+      EXPECT_FALSE(findings.front().MessageEn.empty());
+    }
+  }
+}
+
+// A foreign worker may have no national code; his nationality says so.
+TEST(CheckerTest, ForeignWorkerNeedsNoNationalCode) {
+  ListCopy list;
+  list.Set(kW, 13, "PER_NATCOD", "");
+  list.SetPersian(13, "DSW_NAT", "اتباع");
+  EXPECT_TRUE(CheckList(list.Read()).empty());
+}
+
+// The finding carries the value as people read Persian: keheh and Farsi yeh.
+TEST(CheckerTest, FindingsSpellPersianAsPersianKeyboardsDo) {
+  ListCopy list;
+  list.SetPersian(10, "DSW_SEX", "كي");
+  const std::vector<TFinding> findings = CheckList(list.Read());
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].Value, "\u06A9\u06CC");
+  EXPECT_NE(findings[0].MessageFa.find("\u06A9\u06CC"), std::string::npos);
+}
+
+TEST(TotalsTest, WritesOnlyTheDifferingHeaderFields) {
+  ListCopy list;
+  list.Add(kH, 1, "DSK_TDD", 7);
+  list.Add(kH, 1, "DSK_TMAH", -100);
+  list.Add(kH, 1, "DSK_TKOSO", 5000);  // exemptions change it: never rewritten
+  const std::string before = FileBytes(list.Files.HeaderFile);
+  const TListTableData old = TListTableData::Read(list.Files.HeaderFile);
+  EXPECT_EQ(WriteTotals(list.Files), 2);
+
+  const std::string after = FileBytes(list.Files.HeaderFile);
+  const TListTableData now = TListTableData::Read(list.Files.HeaderFile);
+  std::set<std::string> differing;
+  for (const auto& column : now.Columns())
+    if (old.Raw(1, old.ColumnOf(column.Name)) != now.Raw(1, now.ColumnOf(column.Name)))
+      differing.insert(column.Name);
+  EXPECT_EQ(differing, (std::set<std::string>{"DSK_TDD", "DSK_TMAH"}));
+  EXPECT_EQ(now.Number(1, now.ColumnOf("DSK_TDD")), old.Number(1, old.ColumnOf("DSK_TDD")).value() - 7);
+  // Nothing else in the file changed, the header's date of last update aside.
+  ASSERT_EQ(after.size(), before.size());
+  const int headerSize = static_cast<uint8_t>(before[8]) | static_cast<uint8_t>(before[9]) << 8;
+  EXPECT_EQ(after.substr(4, headerSize - 4), before.substr(4, headerSize - 4));
+  EXPECT_EQ(Where(CheckList(list.Read())), (std::set<TWhere>{{"R9", kH, 1, "DSK_TKOSO"}}));
+  EXPECT_EQ(WriteTotals(list.Files), 0);
+}
+
+// The real export: its header sums equal its rows.
+TEST(RealListTest, SapExportHeaderSumsEqualItsRows) {
+  const TListPair pair =
+      ReadListPair(LocateListPair(std::string(LB_SHARED_DIR) + "/fixtures/lists/sap-export-652"));
+  EXPECT_EQ(pair.Worker.RecordCount(), 652);
+  for (const TListTotal& total : ComputeTotals(pair)) EXPECT_FALSE(total.Differs()) << total.HeaderField;
+  for (const TFinding& f : CheckList(pair))
+    EXPECT_TRUE(f.Rule != "R1" && f.Rule != "R2" && f.Rule != "R3" && f.Rule != "R4") << f.MessageEn;
+}
+
+}  // namespace

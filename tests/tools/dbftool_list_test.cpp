@@ -1,0 +1,50 @@
+// dbftool list: the checker's findings as JSON and text, its exit status, and the totals.
+#include <gtest/gtest.h>
+
+#include "tests/tools/dbftool_test_util.h"
+
+namespace {
+
+using namespace dbftool_test;
+
+const std::string kSample = std::string(LB_SOURCE_DIR) + "/samples/newer";
+const std::string kBroken = std::string(LB_SHARED_DIR) + "/fixtures/lists/sap-export-small";
+
+TEST(DbftoolList, CheckOfASoundListPrintsNoFindingAndSucceeds) {
+  const TRun run = Dbftool({"list", "check", kSample + "/DSKWOR0593.DBF"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(ParseJson(run), json::array());
+}
+
+TEST(DbftoolList, CheckReportsEveryFindingAndFailsOnAnError) {
+  const TRun run = Dbftool({"list", "check", kBroken});
+  EXPECT_EQ(run.Status, 1) << run.Err;
+  const json findings = json::parse(run.Out);
+  ASSERT_FALSE(findings.empty());
+  const json& first = findings.front();
+  EXPECT_EQ(first["severity"], "error");
+  EXPECT_EQ(first["rule"], "R12");
+  EXPECT_EQ(first["table"], "header");
+  EXPECT_EQ(first["recno"], 1);
+  EXPECT_EQ(first["field"], "DSK_KIND");
+  EXPECT_EQ(first["value"], "1");
+  EXPECT_EQ(first["expected"], "0");
+  EXPECT_EQ(first["message"], "DSK_KIND must be 0, not \"1\".");
+
+  const TRun text = Dbftool({"list", "check", kBroken, "--format", "text", "--lang", "fa"});
+  EXPECT_EQ(text.Status, 1);
+  EXPECT_EQ(text.Out.substr(0, text.Out.find('\n')),
+            "error R12 header 1 DSK_KIND: نوع لیست باید 0 باشد، نه «1».");
+}
+
+TEST(DbftoolList, TotalsArePrintedAndWrittenOnRequest) {
+  const TRun run = Dbftool({"list", "totals", kSample});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  const json totals = ParseJson(run);
+  ASSERT_EQ(totals.size(), 8u);  // DSK_NUM, DSK_TDD, DSK_TROOZ and the five pay sums
+  EXPECT_EQ(totals[0]["field"], "DSK_NUM");
+  EXPECT_EQ(totals[0]["computed"], 36);
+  for (const json& total : totals) EXPECT_EQ(total["current"], total["computed"]) << total;
+}
+
+}  // namespace
