@@ -628,7 +628,7 @@ void TDBGrid::LoadEditorText() {
   // The editor puts its text where the cell shows it (numbers at the trailing edge).
   const Qt::Alignment alignment = field && !IsTextField(*field) ? Qt::AlignRight : Qt::AlignLeft;
   FEditor->setAlignment(QStyle::visualAlignment(layoutDirection(), alignment) | Qt::AlignAbsolute);
-  SetEditorText(DisplayToQString(FEditText));
+  SetEditorText(PersianTextToQString(FEditText));
   FEditor->selectAll();
   FLoadingEditor = false;
   FEditModified = false;

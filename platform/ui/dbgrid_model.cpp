@@ -47,7 +47,7 @@ QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
   if (!field) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return AtRow(link, index.row(), [field] { return DisplayToQString(field->DisplayText()); });
+      return AtRow(link, index.row(), [field] { return PersianTextToQString(field->DisplayText()); });
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(Qt::AlignVCenter |
                                  (IsNumeric(field->DataType()) ? Qt::AlignRight : Qt::AlignLeft));

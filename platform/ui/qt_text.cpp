@@ -8,6 +8,11 @@ QString DisplayToQString(std::string_view display) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+QString PersianTextToQString(std::string_view display) {
+  const std::u16string text = Win1256ToPersianUtf16(display);
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 std::string QStringToDisplay(const QString& text) {
   return Utf16ToWin1256(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
                                             static_cast<size_t>(text.size())));

@@ -9,5 +9,10 @@
 // Never fails: every Windows-1256 byte has a character.
 QString DisplayToQString(std::string_view display);
 
+// Table text for people reading Persian (the grid's cells and its cell editor): the Arabic kaf
+// and yeh shown as the keheh and Farsi yeh Persian keyboards type, so that a name copied out
+// of the grid is found where it is searched for. Typed back, both forms store the same bytes.
+QString PersianTextToQString(std::string_view display);
+
 // Raises the codec's EWin1256Error naming the first character Windows-1256 has no byte for.
 std::string QStringToDisplay(const QString& text);

@@ -127,8 +127,9 @@ TEST_F(EditTest, CtrlDeleteDeletesNothingAndAsksNothing) {
   ExpectUnchanged(true, true);
 }
 
-// Persian text typed into a codec cell is stored in its Iran System form and shown again as
-// typed once the row is posted; a Persian keyboard's keheh and Farsi yeh become kaf and yeh.
+// Persian text typed into a codec cell is stored in its Iran System form and shown again once
+// the row is posted, with the keheh and Farsi yeh a Persian keyboard types whichever form was
+// typed; both forms store the same bytes.
 TEST_F(EditTest, TypedPersianTextIsStoredInIranSystemForm) {
   const std::string headerRead = DbfreadSummary(Temp(kHeaderFile));
   const std::string workerRead = DbfreadSummary(Temp(kWorkerFile));
@@ -140,10 +141,10 @@ TEST_F(EditTest, TypedPersianTextIsStoredInIranSystemForm) {
     QString Shown;
   } cases[] = {
       {false, 2, "DSW_FNAME", U(u"فاطمه"), U(u"فاطمه")},
-      {false, 3, "DSW_LNAME", U(u"کاظمی"), U(u"كاظمي")},
-      {false, 4, "DSW_OCP", U(u"تكنسين برق"), U(u"تكنسين برق")},
-      {false, 5, "DSW_IDPLC", U(u"كرمانشاه"), U(u"كرمانشاه")},
-      {true, 1, "DSK_NAME", U(u"شركت ساختماني البرز"), U(u"شركت ساختماني البرز")},
+      {false, 3, "DSW_LNAME", U(u"کاظمی"), U(u"کاظمی")},
+      {false, 4, "DSW_OCP", U(u"تكنسين برق"), U(u"تکنسین برق")},
+      {false, 5, "DSW_IDPLC", U(u"كرمانشاه"), U(u"کرمانشاه")},
+      {true, 1, "DSK_NAME", U(u"شركت ساختماني البرز"), U(u"شرکت ساختمانی البرز")},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Field);
