@@ -85,35 +85,29 @@ char32_t NextUtf8OrThrow(std::string_view text, std::size_t& i) {
   return cp;
 }
 
+// Every byte through one of the two character maps.
+template <char16_t (*Map)(unsigned char)>
+std::u16string MapToUtf16(std::string_view text) {
+  std::u16string result;
+  result.reserve(text.size());
+  for (char ch : text) result += Map(static_cast<unsigned char>(ch));
+  return result;
+}
+
+template <char16_t (*Map)(unsigned char)>
+std::string MapToUtf8(std::string_view text) {
+  std::string result;
+  result.reserve(text.size() * 2);
+  for (char ch : text) AppendUtf8(result, Map(static_cast<unsigned char>(ch)));
+  return result;
+}
+
 }  // namespace
 
-std::u16string Win1256ToUtf16(std::string_view text) {
-  std::u16string result;
-  result.reserve(text.size());
-  for (char ch : text) result += ToUnicode(static_cast<unsigned char>(ch));
-  return result;
-}
-
-std::string Win1256ToUtf8(std::string_view text) {
-  std::string result;
-  result.reserve(text.size() * 2);
-  for (char ch : text) AppendUtf8(result, ToUnicode(static_cast<unsigned char>(ch)));
-  return result;
-}
-
-std::u16string Win1256ToPersianUtf16(std::string_view text) {
-  std::u16string result;
-  result.reserve(text.size());
-  for (char ch : text) result += ToPersianUnicode(static_cast<unsigned char>(ch));
-  return result;
-}
-
-std::string Win1256ToPersianUtf8(std::string_view text) {
-  std::string result;
-  result.reserve(text.size() * 2);
-  for (char ch : text) AppendUtf8(result, ToPersianUnicode(static_cast<unsigned char>(ch)));
-  return result;
-}
+std::u16string Win1256ToUtf16(std::string_view text) { return MapToUtf16<ToUnicode>(text); }
+std::string Win1256ToUtf8(std::string_view text) { return MapToUtf8<ToUnicode>(text); }
+std::u16string Win1256ToPersianUtf16(std::string_view text) { return MapToUtf16<ToPersianUnicode>(text); }
+std::string Win1256ToPersianUtf8(std::string_view text) { return MapToUtf8<ToPersianUnicode>(text); }
 
 std::string Utf16ToWin1256(std::u16string_view text) {
   std::string result;

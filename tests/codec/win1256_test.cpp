@@ -105,3 +105,17 @@ TEST(Win1256Test, MalformedUnicodeIsRejected) {
 }
 
 }  // namespace
+
+// For people reading Persian the kaf and yeh are the keheh and Farsi yeh Persian keyboards
+// type; every other byte reads as the code page has it, and typing the result back gives bytes
+// the Iran System encoder stores as the kaf and yeh.
+TEST(Win1256PersianTest, KafAndYehAsPersianKeyboardsTypeThem) {
+  EXPECT_EQ(Win1256ToPersianUtf8("\xDF\xD1\xED"), "\u06A9\u0631\u06CC");
+  EXPECT_EQ(Win1256ToPersianUtf16("\xDF\xED\x98"), u"\u06A9\u06CC\u06A9");
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    if (b == 0xDF || b == 0xED) continue;
+    EXPECT_EQ(Win1256ToPersianUtf8(byte), Win1256ToUtf8(byte)) << b;
+  }
+  EXPECT_EQ(Utf8ToWin1256(Win1256ToPersianUtf8("\xDF\xED")), "\x98\xED");
+}
