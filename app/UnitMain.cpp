@@ -8,8 +8,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "engine/dbf.h"
@@ -21,7 +23,9 @@ namespace {
 
 // The window as designed: outer size and the width of the client area the top panel's
 // positions are measured in.
-constexpr int kDesignWidth = 780;
+// The two list buttons widen it by what they take left of the value box.
+constexpr int kListButtonsWidth = 200;
+constexpr int kDesignWidth = 780 + kListButtonsWidth;
 constexpr int kDesignHeight = 487;
 constexpr int kDesignClientWidth = 764;
 
@@ -37,6 +41,9 @@ constexpr TPlace kEFile{392, 11, 274, 21};
 constexpr TPlace kCbValue{8, 11, 81, 21};
 constexpr TPlace kCbField{173, 11, 176, 21};
 constexpr TPlace kCbOpr{91, 11, 79, 21};
+// Left of the value box, at the end of the right-to-left order.
+constexpr TPlace kBtnCheck{-86, 10, 90, 23};
+constexpr TPlace kBtnTotals{-190, 10, 100, 23};
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -129,6 +136,8 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
   sdbgW->SetDataSource(&dsDSKWOR);
   DeclareWorkerColumns(*sdbgW);
   layout->addWidget(sdbgW, 1);
+  CreateCheckControls();
+  layout->addWidget(lvFindings);
 
   pRecCount = new QLabel(this);
   pRecCount->setObjectName("pRecCount");
@@ -156,6 +165,12 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
     if (!FUpdatingChooser) Guarded([&] { cbFieldChange(cbField); });
   });
   connect(cbOpr, &QComboBox::activated, this, [this] { Guarded([&] { cbValueChange(cbOpr); }); });
+  connect(btnCheck, &QPushButton::clicked, this, [this] { Guarded([&] { btnCheckClick(btnCheck); }); });
+  connect(btnTotals, &QPushButton::clicked, this,
+          [this] { Guarded([&] { btnTotalsClick(btnTotals); }); });
+  // Double-click and Enter.
+  connect(lvFindings, &QTreeWidget::itemActivated, this,
+          [this](QTreeWidgetItem* item) { Guarded([&] { lvFindingsActivate(item); }); });
   sdbgK->OnKeyDown = [this](TDBGrid* Sender, uint16_t& Key, TShiftState Shift) {
     sdbgWKeyDown(Sender, Key, Shift);
   };
@@ -218,6 +233,8 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::PlaceTopPanelControls() {
   place(cbValue, kCbValue);
   place(cbField, kCbField);
   place(cbOpr, kCbOpr);
+  place(btnCheck, kBtnCheck);
+  place(btnTotals, kBtnTotals);
 }
 
 bool TfrmCollectiveSecurityInsuranceFloppyEditor::eventFilter(QObject* watched, QEvent* event) {

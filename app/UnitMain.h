@@ -13,10 +13,14 @@
 
 #include "app/list_fields.h"
 #include "app/worker_filter.h"
+#include "list/checker.h"
 #include "platform/db/datasource.h"
 #include "platform/ui/keys.h"
 
 class QComboBox;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -48,8 +52,11 @@ public:
   QLineEdit* cbValue;
   QComboBox* cbField;
   QComboBox* cbOpr;
+  QPushButton* btnCheck;   // "بررسی ليست": runs the list checker
+  QPushButton* btnTotals;  // "محاسبه جمع‌ها": writes the header totals the rows give
   TDBGrid* sdbgK;
   TDBGrid* sdbgW;
+  QTreeWidget* lvFindings;  // the checker's findings, under the grids; hidden until a check
   QLabel* pRecCount;
   TOpenDialogProc OpenDialog1;
 
@@ -76,6 +83,12 @@ public:
   void DSKWOR1DSW_IDSetText(TField* Sender, const std::string& Text);
   // Rebuilds the field chooser from the worker grid's columns and re-applies the filter.
   void FillFieldChooser();
+  // The list checker and the totals (UnitMain_check.cpp). Both post a pending edit first, so
+  // they read what the grids show.
+  void btnCheckClick(QObject* Sender);
+  void btnTotalsClick(QObject* Sender);
+  // Moves the grid of the finding's table to its record and column.
+  void lvFindingsActivate(QTreeWidgetItem* Item);
 
 protected:
   void closeEvent(QCloseEvent* event) override;  // FormClose
@@ -83,6 +96,7 @@ protected:
 
 private:
   void CreateControls();
+  void CreateCheckControls();
   void CreateDataSets();
   void PlaceTopPanelControls();
   // Probes the worker table for the schema, binds and shows that variant, opens both tables.
@@ -97,6 +111,10 @@ private:
   std::string OperatorText() const;
   void SetOperators(TFilterClass filterClass);
 
+  // The open pair's files, for the checker; posts pending edits. Raises when no list is open.
+  TListPairFiles OpenPairFiles();
+
+  std::vector<TFinding> FFindings;  // of the last check, in the order lvFindings shows them
   TField* FFilterField = nullptr;
   TFilterClass FFilterClass = fcNone;
   bool FUpdatingChooser = false;

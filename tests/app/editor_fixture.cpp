@@ -140,6 +140,19 @@ fs::path EditorTest::CopyNarrowed(const fs::path& from, const std::string& name,
   return to;
 }
 
+void EditorTest::SetStoredField(const fs::path& table, int recNo, const std::string& field,
+                                const std::string& text, bool number) {
+  const TStoredTable stored = TStoredTable::Read(table);
+  const TStoredTable::TPlace& place = stored.Fields.at(field);
+  ASSERT_LE(static_cast<int>(text.size()), place.Length) << field;
+  const std::string padding(place.Length - text.size(), ' ');
+  const std::string bytes = number ? padding + text : text + padding;
+  std::fstream out(table, std::ios::in | std::ios::out | std::ios::binary);
+  out.seekp(stored.HeaderSize + static_cast<std::streamoff>(recNo - 1) * stored.RecordSize +
+            place.Offset);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 void EditorTest::CopySamples() {
   const fs::path samples = fs::path(LB_SOURCE_DIR) / "samples";
   for (const char* name : {"newer/DSKKAR0593.DBF", "newer/DSKWOR0593.DBF", "older/DSKKAR0592.DBF",
@@ -179,17 +192,17 @@ void EditorTest::ChooseFile(const fs::path& path) {
   window->eFile->setText(QString::fromStdString(path.string()));
 }
 
-TShownDialog EditorTest::CatchDialog(const std::function<void()>& action) {
+TShownDialog EditorTest::CatchDialog(const std::function<void()>& action, int result) {
   TShownDialog shown;
   QTimer watch;
   watch.setSingleShot(true);
-  QObject::connect(&watch, &QTimer::timeout, [&shown] {
+  QObject::connect(&watch, &QTimer::timeout, [&shown, result] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!dialog) return;
     shown.Shown = true;
     shown.Caption = dialog->windowTitle();
     if (auto* message = dialog->findChild<QLabel*>("Message")) shown.Message = message->text();
-    dialog->done(1);
+    dialog->done(result);
   });
   watch.start(0);
   action();

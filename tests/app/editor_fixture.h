@@ -67,6 +67,10 @@ protected:
   // many bytes wide, keeping the first bytes of each value, as lists of other writers are.
   std::filesystem::path CopyNarrowed(const std::filesystem::path& from, const std::string& name,
                                      const std::map<std::string, int>& widths);
+  // Overwrites a field of a stored record with `text`, padded with blanks: numbers to the
+  // right, text to the left, as the lists store them.
+  static void SetStoredField(const std::filesystem::path& table, int recNo, const std::string& field,
+                             const std::string& text, bool number);
   // Copies both sample pairs: newer/DSKKAR0593.DBF, DSKWOR0593.DBF; older/DSKKAR0592.DBF,
   // DSKWOR0592.DBF under the temporary folder.
   void CopySamples();
@@ -78,8 +82,8 @@ protected:
   // ---- Window
   // Puts a path into the file box as pasting it would.
   void ChooseFile(const std::filesystem::path& path);
-  // Runs `action`; answers the modal dialog it showed (closed with OK), if any.
-  static TShownDialog CatchDialog(const std::function<void()>& action);
+  // Runs `action`; answers the modal dialog it showed (closed with `result`, OK by default).
+  static TShownDialog CatchDialog(const std::function<void()>& action, int result = 1);
   TDataSet* Worker() const;
   TDataSet* Header() const;
   // Column of `fieldName` in a grid's columns (and in its view); -1 when none.

@@ -1,0 +1,110 @@
+// The list checker and the totals from the window: the findings panel lists what a broken
+// list breaks, a finding moves the grid to its cell, the status line counts, and computing the
+// totals writes exactly the header fields that differ after the user confirms.
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "codec/iransystem.h"
+#include "codec/win1256.h"
+#include "engine/dbf.h"
+#include "platform/db/dataset.h"
+#include "platform/ui/dbgrid.h"
+#include "tests/app/editor_fixture.h"
+
+namespace {
+
+class CheckTest : public EditorTest {
+protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    CopySamples();
+  }
+  void Open() {
+    ChooseFile(Temp(kWorkerFile));
+    ASSERT_TRUE(window->DSKWOR1->Active());
+  }
+  int64_t HeaderNumber(const char* field) {
+    return std::stoll(TStoredTable::Read(Temp(kHeaderFile)).Field(1, field));
+  }
+
+  static constexpr const char* kHeaderFile = "newer/DSKKAR0593.DBF";
+  static constexpr const char* kWorkerFile = "newer/DSKWOR0593.DBF";
+};
+
+TEST_F(CheckTest, FindingsOfABrokenListAndTheCellTheyPointAt) {
+  SetStoredField(Temp(kHeaderFile), 1, "DSK_TDD", std::to_string(HeaderNumber("DSK_TDD") + 1), true);
+  SetStoredField(Temp(kWorkerFile), 5, "DSW_SEX", DisplayToIranSystem(Utf8ToWin1256("زنه")), false);
+  SetStoredField(Temp(kWorkerFile), 9, "DSW_BDATE", "13930101", false);
+  Open();
+  EXPECT_FALSE(window->lvFindings->isVisible());
+  QTest::mouseClick(window->btnCheck, Qt::LeftButton);
+
+  QTreeWidget& panel = *window->lvFindings;
+  EXPECT_TRUE(panel.isVisible());
+  EXPECT_EQ(panel.layoutDirection(), Qt::RightToLeft);
+  ASSERT_EQ(panel.topLevelItemCount(), 3);
+  const struct {
+    QString Row, Title;
+  } rows[] = {{"1", U(u"جمع روزها")}, {"5", U(u"جنیست")}, {"9", U(u"تاریخ تولد")}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(panel.topLevelItem(i)->text(1), rows[i].Row);
+    EXPECT_EQ(panel.topLevelItem(i)->text(2), rows[i].Title);
+    EXPECT_FALSE(panel.topLevelItem(i)->icon(0).isNull());
+  }
+  EXPECT_EQ(panel.topLevelItem(1)->text(3), U(u"جنسیت باید «مرد» یا «زن» باشد، نه «زنه»."));
+  EXPECT_EQ(window->pRecCount->text(), U(u"2 خطا، 1 هشدار"));
+
+  // Enter on a finding: the worker grid goes to record 5, column DSW_SEX.
+  panel.setCurrentItem(panel.topLevelItem(1));
+  panel.setFocus();
+  QTest::keyClick(&panel, Qt::Key_Return);
+  EXPECT_EQ(Worker()->RecNo(), 5);
+  EXPECT_EQ(window->sdbgW->SelectedIndex(), ColumnOf(*window->sdbgW, "DSW_SEX"));
+  emit panel.itemActivated(panel.topLevelItem(0), 0);
+  EXPECT_EQ(window->sdbgK->SelectedIndex(), ColumnOf(*window->sdbgK, "DSK_TDD"));
+}
+
+TEST_F(CheckTest, ASoundListSaysSoPlainly) {
+  Open();
+  QTest::mouseClick(window->btnCheck, Qt::LeftButton);
+  EXPECT_EQ(window->lvFindings->topLevelItemCount(), 0);
+  EXPECT_FALSE(window->lvFindings->isVisible());
+  EXPECT_EQ(window->pRecCount->text(), U(u"ليست خطايی ندارد."));
+}
+
+// Only the differing totals are written, after the user says yes; the rest of the header
+// record keeps its bytes, and the header grid shows the new values.
+TEST_F(CheckTest, ComputeTotalsWritesExactlyTheDifferingHeaderFields) {
+  const int64_t days = HeaderNumber("DSK_TDD"), monthly = HeaderNumber("DSK_TMAH");
+  SetStoredField(Temp(kHeaderFile), 1, "DSK_TDD", std::to_string(days + 3), true);
+  SetStoredField(Temp(kHeaderFile), 1, "DSK_TMAH", std::to_string(monthly - 10), true);
+  SetStoredField(Temp(kHeaderFile), 1, "DSK_TKOSO", "1", true);  // never rewritten
+  Open();
+  const std::string before = TStoredTable::Read(Temp(kHeaderFile)).Record(1);
+
+  const TShownDialog declined = CatchDialog([&] { QTest::mouseClick(window->btnTotals, Qt::LeftButton); }, 7);
+  EXPECT_EQ(declined.Caption, U(u"تائيديه"));
+  EXPECT_EQ(declined.Message, U(u"جمع‌های سربرگ از رديف‌ها:\nجمع روزها: ") + QString::number(days + 3) +
+                                  U(u" ← ") + QString::number(days) + U(u"\nجمع دستمزد ماهانه: ") +
+                                  QString::number(monthly - 10) + U(u" ← ") + QString::number(monthly) +
+                                  U(u"\nنوشته شود؟"));
+  EXPECT_EQ(TStoredTable::Read(Temp(kHeaderFile)).Record(1), before);
+
+  CatchDialog([&] { QTest::mouseClick(window->btnTotals, Qt::LeftButton); }, 6);
+  const TStoredTable after = TStoredTable::Read(Temp(kHeaderFile));
+  std::string expected = before;
+  for (const auto& [field, value] : {std::pair<const char*, int64_t>{"DSK_TDD", days}, {"DSK_TMAH", monthly}}) {
+    const TStoredTable::TPlace& place = after.Fields.at(field);
+    const std::string digits = std::to_string(value);
+    expected.replace(place.Offset, place.Length, std::string(place.Length - digits.size(), ' ') + digits);
+  }
+  EXPECT_EQ(after.Record(1), expected);
+  EXPECT_EQ(Cell(*window->sdbgK, 0, "DSK_TDD"), QString::number(days));
+
+  const TShownDialog nothing = CatchDialog([&] { QTest::mouseClick(window->btnTotals, Qt::LeftButton); });
+  EXPECT_EQ(nothing.Message, U(u"جمع‌های سربرگ با رديف‌های ليست برابر است."));
+}
+
+}  // namespace
