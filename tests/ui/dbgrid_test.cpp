@@ -468,7 +468,8 @@ TEST_F(DBGridTest, PersianTextCrossesAsWindows1256) {
   ds->Edit();
   name->SetAsString(Utf8ToWin1256("علي"));
   ds->Post();
-  EXPECT_EQ(Cell(0, 0), QString::fromUtf16(u"علي"));
+  // Shown with the Farsi yeh a Persian keyboard types.
+  EXPECT_EQ(Cell(0, 0), QString::fromUtf16(u"علی"));
 
   Press(Qt::Key_F2);
   grid->InplaceEditor()->clear();
