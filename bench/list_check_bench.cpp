@@ -1,6 +1,6 @@
 // The list checker as the editor's button runs it (read both tables, check every rule) over
 // lists of 10,000 and 100,000 workers: the bundled sample's 36 workers repeated, with header
-// totals that match the rows, so every rule does its full work and finds little.
+// totals that match the rows where the header's widths allow, so every rule does its full work.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -46,7 +46,12 @@ TListPairFiles ListOf(int workers) {
   for (int i = 0; i < workers; ++i) copy.AppendRecord(records[i % records.size()].data());
   copy.CloseTable();
   source.CloseTable();
-  WriteTotals(files);
+  try {
+    WriteTotals(files);
+  } catch (const std::exception&) {
+    // 100,000 workers do not fit DSK_NUM's five digits: that header keeps the sample's totals,
+    // and the checker reports the sums (which it computes in full either way).
+  }
   made.emplace(workers, files);
   return files;
 }
