@@ -43,7 +43,7 @@ namespace {
 
 enum class TStyle { DbaseDos, DbaseWindows, FoxPro };
 
-struct TTableSpec {
+struct TTableRecipe {
   const char* Name;        // W1..W35
   int CodePage;
   const char* Converter;   // ICU converter name; nullptr: Kamenicky, from the map below
@@ -54,7 +54,7 @@ struct TTableSpec {
 
 // One row per shared table; where several languages share one table the first named driver's
 // language is used (they agree on the characters of the code page, except where noted).
-constexpr TTableSpec kTables[] = {
+constexpr TTableRecipe kTables[] = {
     {"W1", 1252, "windows-1252", "en_GB", TStyle::DbaseWindows, "DBWINWE0 DBWINES0"},
     {"W2", 437, "ibm-437", "de", TStyle::DbaseDos, "DB437DE0"},
     {"W3", 437, "ibm-437", "es", TStyle::DbaseDos, "DB437ES1"},
@@ -117,17 +117,17 @@ constexpr int kWindowsZeroWeight = 0x6F;
 }
 
 // The character of each byte, or kNoCharacter.
-std::array<int, 256> CharactersOf(const TTableSpec& spec) {
+std::array<int, 256> CharactersOf(const TTableRecipe& recipe) {
   std::array<int, 256> chars{};
   UErrorCode status = U_ZERO_ERROR;
-  const char* converterName = spec.Converter ? spec.Converter : "ibm-437";
+  const char* converterName = recipe.Converter ? recipe.Converter : "ibm-437";
   std::unique_ptr<UConverter, void (*)(UConverter*)> converter(ucnv_open(converterName, &status),
                                                                ucnv_close);
   if (U_FAILURE(status)) Fail(std::string("no converter ") + converterName);
   ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
                       &status);
   for (int b = 0; b < 256; ++b) {
-    if (!spec.Converter && b >= 0x80 && b < 0xB0) {
+    if (!recipe.Converter && b >= 0x80 && b < 0xB0) {
       chars[b] = kKamenickyHigh[b - 0x80];
       continue;
     }
@@ -168,16 +168,16 @@ uint8_t GroupOf(TStyle style, int character, const TSortKey& key, const TSortKey
   return PrimaryOf(key) > PrimaryOf(nine) ? 1 : 2;
 }
 
-std::array<uint8_t, 256> MakeTable(const TTableSpec& spec) {
-  const std::array<int, 256> chars = CharactersOf(spec);
+std::array<uint8_t, 256> MakeTable(const TTableRecipe& recipe) {
+  const std::array<int, 256> chars = CharactersOf(recipe);
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UCollator, void (*)(UCollator*)> collator(ucol_open(spec.Locale, &status),
+  std::unique_ptr<UCollator, void (*)(UCollator*)> collator(ucol_open(recipe.Locale, &status),
                                                             ucol_close);
-  if (U_FAILURE(status)) Fail(std::string("no collator ") + spec.Locale);
-  ucol_setStrength(collator.get(), spec.Style == TStyle::FoxPro ? UCOL_SECONDARY : UCOL_TERTIARY);
+  if (U_FAILURE(status)) Fail(std::string("no collator ") + recipe.Locale);
+  ucol_setStrength(collator.get(), recipe.Style == TStyle::FoxPro ? UCOL_SECONDARY : UCOL_TERTIARY);
   // Some languages (Thai) make punctuation ignorable by default; a key byte always counts.
   ucol_setAttribute(collator.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
-  if (U_FAILURE(status)) Fail(std::string("cannot set up ") + spec.Locale);
+  if (U_FAILURE(status)) Fail(std::string("cannot set up ") + recipe.Locale);
 
   std::array<int, 256> weight;
   weight.fill(-1);
@@ -188,7 +188,7 @@ std::array<uint8_t, 256> MakeTable(const TTableSpec& spec) {
   };
   fix(0x00, 0);
   fix(0x20, kSpaceWeight);
-  const int controlWeight = spec.Style == TStyle::DbaseDos ? kDosControlWeight : 2;
+  const int controlWeight = recipe.Style == TStyle::DbaseDos ? kDosControlWeight : 2;
   for (int b = 1; b <= kControlCount; ++b) fix(b, controlWeight + b - 1);
   reserved[kIgnorableWeight] = true;
 
@@ -202,7 +202,7 @@ std::array<uint8_t, 256> MakeTable(const TTableSpec& spec) {
       weight[b] = kIgnorableWeight;
       continue;
     }
-    key.insert(key.begin(), GroupOf(spec.Style, chars[b], key, nine));
+    key.insert(key.begin(), GroupOf(recipe.Style, chars[b], key, nine));
     ordered.emplace(std::move(key), b);
   }
   int next = 0;
@@ -213,12 +213,12 @@ std::array<uint8_t, 256> MakeTable(const TTableSpec& spec) {
       continue;
     }
     previous = &key;
-    if (spec.Style == TStyle::DbaseWindows && byte == '0') {
-      if (next > kWindowsZeroWeight) Fail(std::string(spec.Name) + ": too much before \"0\"");
+    if (recipe.Style == TStyle::DbaseWindows && byte == '0') {
+      if (next > kWindowsZeroWeight) Fail(std::string(recipe.Name) + ": too much before \"0\"");
       next = kWindowsZeroWeight;
     }
     while (next < 256 && reserved[next]) ++next;
-    if (next >= kIgnorableWeight) Fail(std::string(spec.Name) + ": out of weights");
+    if (next >= kIgnorableWeight) Fail(std::string(recipe.Name) + ": out of weights");
     weight[byte] = next++;
   }
   std::array<uint8_t, 256> table;
@@ -242,7 +242,7 @@ void CheckTellingRows(const std::vector<std::array<uint8_t, 256>>& tables) {
 
 int main() {
   std::vector<std::array<uint8_t, 256>> tables;
-  for (const TTableSpec& spec : kTables) tables.push_back(MakeTable(spec));
+  for (const TTableRecipe& recipe : kTables) tables.push_back(MakeTable(recipe));
   CheckTellingRows(tables);
 
   std::printf(
@@ -253,13 +253,13 @@ int main() {
       "const uint8_t kCollationWeights[kCollationTableCount][256] = {\n",
       U_ICU_VERSION);
   for (size_t t = 0; t < tables.size(); ++t) {
-    const TTableSpec& spec = kTables[t];
-    std::printf("    // %s: code page %d, %s collation, %s: %s\n", spec.Name, spec.CodePage,
-                spec.Locale,
-                spec.Style == TStyle::FoxPro         ? "FoxPro"
-                : spec.Style == TStyle::DbaseWindows ? "dBase Windows"
+    const TTableRecipe& recipe = kTables[t];
+    std::printf("    // %s: code page %d, %s collation, %s: %s\n", recipe.Name, recipe.CodePage,
+                recipe.Locale,
+                recipe.Style == TStyle::FoxPro         ? "FoxPro"
+                : recipe.Style == TStyle::DbaseWindows ? "dBase Windows"
                                                      : "dBase DOS",
-                spec.Drivers);
+                recipe.Drivers);
     std::printf("    {");
     for (int b = 0; b < 256; ++b)
       std::printf("%s0x%02X,", b == 0 ? "" : b % 12 == 0 ? "\n     " : " ", tables[t][b]);
