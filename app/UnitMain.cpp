@@ -208,6 +208,8 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateDataSets() {
   DeclareHeaderFields(*DSKKAR0, TListSchema::Older, codec);
   DeclareWorkerFields(*DSKWOR0, TListSchema::Older, codec);
 
+  for (TDbf* header : {DSKKAR1.get(), DSKKAR0.get()})
+    header->BeforeInsert = [this](TDataSet* DataSet) { DSKKAR1BeforeInsert(DataSet); };
   for (TDbf* worker : {DSKWOR1.get(), DSKWOR0.get()}) {
     worker->BeforeInsert = [this](TDataSet* DataSet) { DSKWOR1BeforeInsert(DataSet); };
     worker->AfterDelete = [this](TDataSet* DataSet) { DSKWOR1AfterDelete(DataSet); };
@@ -255,20 +257,25 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::SpeedButton1Click(QObject*) {
   if (std::optional<QString> path = OpenDialog1(this)) eFile->setText(*path);
 }
 
+void TfrmCollectiveSecurityInsuranceFloppyEditor::PostPendingEdits() {
+  // A new header row nothing was typed into is dropped, as leaving it drops it: no action may
+  // add an empty row to the list.
+  for (TDataSource* source : {&dsDSKKAR, &dsDSKWOR}) {
+    TDataSet* dataSet = source->DataSet();
+    if (!dataSet || (dataSet->State() != dsEdit && dataSet->State() != dsInsert)) continue;
+    dataSet->UpdateRecord();  // what a grid's cell editor still holds
+    if (dataSet->State() == dsInsert && !dataSet->Modified())
+      dataSet->Cancel();
+    else
+      dataSet->Post();
+  }
+}
+
 void TfrmCollectiveSecurityInsuranceFloppyEditor::closeEvent(QCloseEvent* event) {
-  // FormClose: post pending edits, header first; a failed post keeps the window open so the
-  // user can correct the record and close again. A new header row nothing was typed into is
-  // dropped, as leaving it drops it: closing must not add an empty row to the list.
+  // FormClose: a failed post keeps the window open so the user can correct the record and
+  // close again.
   try {
-    for (TDataSource* source : {&dsDSKKAR, &dsDSKWOR}) {
-      TDataSet* dataSet = source->DataSet();
-      if (!dataSet || (dataSet->State() != dsEdit && dataSet->State() != dsInsert)) continue;
-      dataSet->UpdateRecord();  // what a grid's cell editor still holds
-      if (dataSet->State() == dsInsert && !dataSet->Modified())
-        dataSet->Cancel();
-      else
-        dataSet->Post();
-    }
+    PostPendingEdits();
   } catch (...) {
     event->ignore();
     Application()->HandleException();

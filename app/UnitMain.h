@@ -76,11 +76,18 @@ public:
   void cbValueChange(QObject* Sender);
   void sdbgWKeyDown(TDBGrid* Sender, uint16_t& Key, TShiftState Shift);
   void DSKWOR1BeforeInsert(TDataSet* DataSet);
+  // A list has one header row: the header grid may add a row only to an empty header table.
+  void DSKKAR1BeforeInsert(TDataSet* DataSet);
   void DSKWOR1AfterDelete(TDataSet* DataSet);
   void DSKWOR1FilterRecord(TDataSet* DataSet, bool& Accept);
   void dsDSKWORDataChange(TDataSource* Sender, TField* Field);
   void DSKWOR1DSW_IDGetText(TField* Sender, std::string& Text, bool DisplayText);
   void DSKWOR1DSW_IDSetText(TField* Sender, const std::string& Text);
+  // Writes what the grids still hold unposted (the text of an open cell editor too), header
+  // first; a new header row nothing was typed into is dropped. Every action that reads the
+  // list's files or leaves the list calls it first. Raises what a failed post raises, with the
+  // edit kept.
+  void PostPendingEdits();
   // Rebuilds the field chooser from the worker grid's columns and re-applies the filter.
   void FillFieldChooser();
   // The list checker and the totals (UnitMain_check.cpp). Both post a pending edit first, so
@@ -115,6 +122,7 @@ private:
   TListPairFiles OpenPairFiles();
 
   std::vector<TFinding> FFindings;  // of the last check, in the order lvFindings shows them
+  QString FFileText;  // the file box's text as last taken by eFileChange
   TField* FFilterField = nullptr;
   TFilterClass FFilterClass = fcNone;
   bool FUpdatingChooser = false;

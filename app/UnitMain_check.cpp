@@ -40,11 +40,6 @@ QString ColumnTitle(const TDBGrid& grid, const std::string& fieldName) {
   return Q(fieldName);
 }
 
-void PostPending(TDataSource& source) {
-  TDataSet* dataSet = source.DataSet();
-  if (dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert)) dataSet->Post();
-}
-
 }  // namespace
 
 void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateCheckControls() {
@@ -72,8 +67,7 @@ TListPairFiles TfrmCollectiveSecurityInsuranceFloppyEditor::OpenPairFiles() {
   auto* worker = static_cast<TDbf*>(dsDSKWOR.DataSet());
   if (!header || !worker || !header->Active() || !worker->Active())
     throw Exception(Utf8ToWin1256("ابتدا فايل ليست را انتخاب كنيد."));
-  PostPending(dsDSKKAR);
-  PostPending(dsDSKWOR);
+  PostPendingEdits();
   return {header->FilePath() + header->TableName(), worker->FilePath() + worker->TableName()};
 }
 

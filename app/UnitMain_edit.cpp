@@ -27,6 +27,11 @@ int StoredWidth(const TField& field) {
 
 void TfrmCollectiveSecurityInsuranceFloppyEditor::DSKWOR1BeforeInsert(TDataSet*) { Abort(); }
 
+// The grid is one row tall: a second row added there could be neither seen nor deleted.
+void TfrmCollectiveSecurityInsuranceFloppyEditor::DSKKAR1BeforeInsert(TDataSet* DataSet) {
+  if (!DataSet->IsEmpty()) Abort();
+}
+
 void TfrmCollectiveSecurityInsuranceFloppyEditor::sdbgWKeyDown(TDBGrid*, uint16_t& Key,
                                                               TShiftState Shift) {
   if ((Shift & ssCtrl) && Key == VK_DELETE) Key = 0;

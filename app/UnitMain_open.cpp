@@ -1,6 +1,7 @@
 // Opening a list-file pair from the file box: partner lookup, schema choice by probing the
 // worker table, newer-only columns, and opening both tables.
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 #include <filesystem>
 #include <vector>
@@ -55,6 +56,16 @@ void ShowMissing(const char* text, const std::string& name) {
 }  // namespace
 
 void TfrmCollectiveSecurityInsuranceFloppyEditor::eFileChange(QObject*) {
+  // An edit not yet posted is written before the tables close, as closing the window writes
+  // it; when it cannot be, the list stays open with the edit and the file box names it again.
+  try {
+    PostPendingEdits();
+  } catch (...) {
+    const QSignalBlocker quiet(eFile);
+    eFile->setText(FFileText);
+    throw;
+  }
+  FFileText = eFile->text();
   for (TDbf* dataSet : {DSKKAR0.get(), DSKWOR0.get(), DSKKAR1.get(), DSKWOR1.get()})
     dataSet->Close();
 

@@ -443,7 +443,13 @@ bool TDBGrid::KeyDown(uint16_t key, TShiftState shift) {
       return true;
     case VK_ESCAPE: ResetEditor(); return true;
     case VK_RETURN:
-      if (EditorMode()) {
+      // Enter on the row's last cell finishes the row: a one-row grid has no other row to
+      // leave to.
+      if (NextVisibleColumn(FSelectedIndex, 1) == FSelectedIndex &&
+          (EditorMode() || dataSet->State() == dsEdit || dataSet->State() == dsInsert)) {
+        HideEditor();
+        PostEdit();
+      } else if (EditorMode()) {
         LinkUpdateData();
         HideEditor();
       } else {
@@ -561,14 +567,26 @@ void TDBGrid::Exited() {
   Guarded([&] {
     TDataSet* dataSet = BoundDataSet();
     if (!dataSet) return;
-    if ((FOptions & dgCancelOnExit) && dataSet->State() == dsInsert && !dataSet->Modified() &&
-        !FEditModified) {
-      dataSet->Cancel();
-    } else {
-      LinkUpdateData();
+    if (dataSet->State() == dsInsert && !dataSet->Modified() && !FEditModified) {
+      if (FOptions & dgCancelOnExit) dataSet->Cancel();
+      HideEditor();
+      return;
     }
+    // An edit left behind in a grid the user no longer looks at would be written only by
+    // some later move, or lost.
     HideEditor();
+    PostEdit();
   });
+}
+
+void TDBGrid::PostEdit() {
+  TDataSet* dataSet = BoundDataSet();
+  LinkUpdateData();
+  if (dataSet->State() == dsInsert && !dataSet->Modified()) {
+    dataSet->Cancel();
+  } else if (dataSet->State() == dsEdit || dataSet->State() == dsInsert) {
+    dataSet->Post();
+  }
 }
 
 // ---- Editor -------------------------------------------------------------------------------

@@ -119,7 +119,10 @@ private:
   void DeleteRecord();
   void ResetEditor();
   void ClickCell(int row, int column, bool doubleClick);
+  // Leaving the grid and Enter on a row's last cell write the row: the cell editor's text,
+  // then the record (an untouched new row is dropped instead).
   void Exited();
+  void PostEdit();
 
   // Editor
   bool CanEditShow() const;

@@ -1,8 +1,11 @@
 // Editing through the two grids: no worker rows added, no row deleted, Persian text stored in
 // its Iran System form, over-long texts and too-wide numbers refused, pending edits written on
 // close and nothing written otherwise, and the status line following the current worker.
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <fstream>
 
 #include "codec/iransystem.h"
 #include "codec/win1256.h"
@@ -65,32 +68,57 @@ TEST_F(EditTest, WorkerGridAddsNoRow) {
   ExpectUnchanged(false, true);
 }
 
-// Down on the header's last row opens a new row: left untouched it goes away, typed into it is
-// written as a second header row.
-TEST_F(EditTest, HeaderGridNewRowIsWrittenOnlyWhenTypedInto) {
+// A list has one header row and the header grid one row of room: a second row added there
+// could be neither seen nor deleted. Typing after Down or Insert edits the row that is shown.
+TEST_F(EditTest, HeaderGridAddsNoSecondRow) {
   TDBGrid& grid = *window->sdbgK;
-  const QString workshop = Cell(grid, 0, "DSK_ID");
-  Press(grid, Qt::Key_Down);
-  EXPECT_EQ(Header()->State(), dsInsert);
-  EXPECT_EQ(Cell(grid, 0, "DSK_ID"), "");  // the one row the grid has room for
-  Press(grid, Qt::Key_Up);
-  EXPECT_EQ(Header()->State(), dsBrowse);
-  EXPECT_EQ(Header()->RecordCount(), 1);
-  EXPECT_EQ(Cell(grid, 0, "DSK_ID"), workshop);
-  ExpectUnchanged(true, false);
-
-  Press(grid, Qt::Key_Down);
-  grid.SetSelectedIndex(ColumnOf(grid, "DSK_ID"));
-  TypeIntoGrid(grid, "2100234599");
-  Press(grid, Qt::Key_Up);
-  EXPECT_EQ(Header()->State(), dsBrowse);
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Insert}) {
+    SCOPED_TRACE(key);
+    Press(grid, key);
+    EXPECT_EQ(Header()->State(), dsBrowse);
+    grid.SetSelectedIndex(ColumnOf(grid, "DSK_ID"));
+    TypeIntoGrid(grid, "2100234599");
+    Press(grid, Qt::Key_Up);
+    EXPECT_EQ(Header()->State(), dsBrowse);
+    EXPECT_EQ(Header()->RecordCount(), 1);
+  }
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
   window.reset();
   const TStoredTable header = TStoredTable::Read(Temp(kHeaderFile));
-  ASSERT_EQ(header.RecordCount, 2);
-  EXPECT_EQ(header.Field(2, "DSK_ID"), "2100234599");
-  EXPECT_EQ(header.Record(1), TStoredTable::Parse(headerBefore).Record(1));
-  EXPECT_NE(DbfreadSummary(Temp(kHeaderFile)).find("\n2 records"), std::string::npos)
-      << DbfreadSummary(Temp(kHeaderFile));
+  ASSERT_EQ(header.RecordCount, 1);
+  EXPECT_EQ(header.Field(1, "DSK_ID"), "2100234599");
+}
+
+// A header table without its row gets one through the grid: dropped when nothing was typed
+// into it, written when something was.
+TEST_F(EditTest, EmptyHeaderTableGetsItsOneRow) {
+  const TStoredTable full = TStoredTable::Read(Temp(kHeaderFile));
+  std::string empty = full.Bytes.substr(0, full.HeaderSize) + '\x1A';
+  empty.replace(4, 4, 4, '\0');
+  for (bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "typed" : "untouched");
+    CopyIn(Temp(kWorkerFile), "empty/DSKWOR0593.DBF");
+    std::ofstream(Temp("empty/DSKKAR0593.DBF"), std::ios::binary) << empty;
+    ChooseFile(Temp("empty/DSKKAR0593.DBF"));
+    ASSERT_TRUE(Header()->Active());
+    ASSERT_TRUE(Header()->IsEmpty());
+    TDBGrid& grid = *window->sdbgK;
+    Press(grid, Qt::Key_Insert);
+    EXPECT_EQ(Header()->State(), dsInsert);
+    Press(grid, Qt::Key_Down);  // an untouched new row stays where it is
+    EXPECT_EQ(Header()->State(), dsInsert);
+    if (typed) {
+      grid.SetSelectedIndex(ColumnOf(grid, "DSK_LISTNO"));
+      TypeIntoGrid(grid, "000000000002");
+    }
+    EXPECT_TRUE(window->close());
+    window.reset();
+    const TStoredTable header = TStoredTable::Read(Temp("empty/DSKKAR0593.DBF"));
+    ASSERT_EQ(header.RecordCount, typed ? 1 : 0);
+    if (typed) EXPECT_EQ(header.Field(1, "DSK_LISTNO"), "000000000002");
+    window = std::make_unique<TfrmCollectiveSecurityInsuranceFloppyEditor>();
+    window->show();
+  }
 }
 
 TEST_F(EditTest, CtrlDeleteDeletesNothingAndAsksNothing) {
@@ -277,28 +305,6 @@ TEST_F(EditTest, ClosingWritesPendingEditsHeaderFirst) {
             StoredForm(U(u"نوري"), 60));
 }
 
-// A new header row nobody typed into is dropped on close, as leaving it drops it: closing must
-// not add an empty header row to the list.
-TEST_F(EditTest, ClosingDropsAnUntouchedNewHeaderRow) {
-  Press(*window->sdbgK, Qt::Key_Down);
-  ASSERT_EQ(Header()->State(), dsInsert);
-  EXPECT_TRUE(window->close());
-  window.reset();
-  EXPECT_EQ(TStoredTable::Read(Temp(kHeaderFile)).RecordCount, 1);
-  ExpectUnchanged(true, true);
-}
-
-TEST_F(EditTest, ClosingWritesANewHeaderRowTypedInto) {
-  Press(*window->sdbgK, Qt::Key_Down);
-  window->sdbgK->SetSelectedIndex(ColumnOf(*window->sdbgK, "DSK_LISTNO"));
-  TypeIntoGrid(*window->sdbgK, "000000000002");
-  EXPECT_TRUE(window->close());
-  window.reset();
-  const TStoredTable header = TStoredTable::Read(Temp(kHeaderFile));
-  ASSERT_EQ(header.RecordCount, 2);
-  EXPECT_EQ(header.Field(2, "DSK_LISTNO"), "000000000002");
-}
-
 TEST_F(EditTest, ClosingWhileBrowsingWritesNothing) {
   Press(*window->sdbgW, Qt::Key_Down);
   Press(*window->sdbgW, Qt::Key_End, Qt::ControlModifier);
@@ -309,14 +315,47 @@ TEST_F(EditTest, ClosingWhileBrowsingWritesNothing) {
   ExpectUnchanged(true, true);
 }
 
-// Choosing another list closes the tables without posting what was typed.
-TEST_F(EditTest, ChoosingAnotherListDropsThePendingEdit) {
+// Choosing another list writes the pending edit first, as closing the window does; when it
+// cannot be written the error is shown, the list stays open with the edit and the file box
+// names it again.
+TEST_F(EditTest, ChoosingAnotherListWritesThePendingEditFirst) {
   GoToCell(*window->sdbgW, 2, "DSW_FNAME");
   TypeIntoGrid(*window->sdbgW, U(u"مريم"));
+  const QString opened = window->eFile->text();
+  Worker()->BeforePost = [](TDataSet*) { throw Exception("Record locked."); };
+  window->eFile->setText(opened + " ");
+  EXPECT_EQ(errors.size(), 1);
+  errors.clear();
+  EXPECT_EQ(window->eFile->text(), opened);
+  ASSERT_TRUE(window->DSKWOR1->Active());
+  EXPECT_EQ(Worker()->State(), dsEdit);
+  EXPECT_EQ(window->sdbgW->InplaceEditor()->text(), U(u"مريم"));
+
+  Worker()->BeforePost = nullptr;
   ChooseFile(Temp("older/DSKWOR0592.DBF"));
   EXPECT_TRUE(window->DSKWOR0->Active());
   window.reset();
-  ExpectUnchanged(false, true);
+  EXPECT_EQ(TStoredTable::Read(Temp(kWorkerFile)).Field(2, "DSW_FNAME"),
+            StoredForm(U(u"مريم"), 60));
+}
+
+// A header edit is written without leaving the window: by Enter on the row's last cell and by
+// going on to another control.
+TEST_F(EditTest, HeaderEditIsWrittenByEnterOnTheLastCellAndByLeavingTheGrid) {
+  QApplication::setActiveWindow(window.get());
+  TDBGrid& grid = *window->sdbgK;
+  grid.setFocus();
+  GoToCell(grid, 1, "MON_PYM");
+  TypeIntoGrid(grid, "007");
+  Press(grid, Qt::Key_Return);
+  EXPECT_EQ(Header()->State(), dsBrowse);
+  EXPECT_EQ(TStoredTable::Read(Temp(kHeaderFile)).Field(1, "MON_PYM"), "007");
+
+  GoToCell(grid, 1, "DSK_LISTNO");
+  TypeIntoGrid(grid, "000000000009");
+  window->sdbgW->setFocus();
+  EXPECT_EQ(Header()->State(), dsBrowse);
+  EXPECT_EQ(TStoredTable::Read(Temp(kHeaderFile)).Field(1, "DSK_LISTNO"), "000000000009");
 }
 
 TEST_F(EditTest, StatusLineShowsTheCurrentWorker) {

@@ -334,17 +334,23 @@ TEST_F(DBGridTest, InsertAndAppendedRowsAreDroppedWhenLeftUnchanged) {
   EXPECT_EQ(Stored(5, "NAME"), "P6");
 }
 
-TEST_F(DBGridTest, LeavingTheGridDropsAnUntouchedNewRowAndKeepsTypedText) {
+// Leaving the grid writes what was typed (a new row or a changed one): the user has gone on to
+// something else, and an edit left pending would be written only by some later move, or lost.
+TEST_F(DBGridTest, LeavingTheGridPostsTypedRowsAndDropsUntouchedNewOnes) {
   struct TCase {
     const char* name;
     TDBGridOptions options;
+    Qt::Key start;  // Insert: a new row; F2: the current row
     const char* typed;
     TDataSetState after;
+    int rows;
   };
   const TCase cases[] = {
-      {"untouched", DefaultDBGridOptions, "", dsBrowse},
-      {"untouched, no cancel on exit", DefaultDBGridOptions & ~dgCancelOnExit, "", dsInsert},
-      {"typed", DefaultDBGridOptions, "New", dsInsert},
+      {"untouched", DefaultDBGridOptions, Qt::Key_Insert, "", dsBrowse, 5},
+      {"untouched, no cancel on exit", DefaultDBGridOptions & ~dgCancelOnExit, Qt::Key_Insert, "",
+       dsInsert, 5},
+      {"typed new row", DefaultDBGridOptions, Qt::Key_Insert, "New", dsBrowse, 6},
+      {"typed into a row", DefaultDBGridOptions, Qt::Key_F2, "New", dsBrowse, 5},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -358,17 +364,40 @@ TEST_F(DBGridTest, LeavingTheGridDropsAnUntouchedNewRowAndKeepsTypedText) {
     window.show();
     QApplication::setActiveWindow(&window);
     grid->setFocus();
-    Press(Qt::Key_Insert);
+    Press(c.start);
     Type(c.typed);
     other->setFocus();
     EXPECT_EQ(ds->State(), c.after);
     EXPECT_FALSE(grid->EditorMode());
-    if (c.after == dsInsert) {
-      EXPECT_EQ(name->AsString(), c.typed);
-    }
-    EXPECT_EQ(ds->RowCount(), 5);  // nothing posted
+    if (*c.typed) EXPECT_EQ(name->AsString(), c.typed);
+    EXPECT_EQ(ds->RowCount(), c.rows);
     grid->setParent(nullptr);
   }
+}
+
+// Enter on a row's last cell writes the row; on any other cell it only closes the editor.
+TEST_F(DBGridTest, EnterOnTheLastCellPostsTheRow) {
+  grid->SetSelectedIndex(0);
+  Type("Q1");
+  Press(Qt::Key_Return);
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(ds->State(), dsEdit);
+  grid->SetSelectedIndex(2);
+  Type("Yazd");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(Stored(0, "NAME"), "Q1");
+  EXPECT_EQ(Stored(0, "CITY"), "Yazd");
+  EXPECT_EQ(ds->RecNo(), 1);
+
+  // A new row nothing was typed into is dropped, not written empty.
+  ds->Last();
+  Press(Qt::Key_Down);
+  ASSERT_EQ(ds->State(), dsInsert);
+  Press(Qt::Key_Return);
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(ds->RowCount(), 5);
+  EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(DBGridTest, AppendRefusedByBeforeInsertIsSilent) {
