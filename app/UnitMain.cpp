@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,29 +22,15 @@
 
 namespace {
 
-// The window as designed: outer size and the width of the client area the top panel's
-// positions are measured in.
-// The two list buttons widen it by what they take left of the value box.
-constexpr int kListButtonsWidth = 200;
-constexpr int kDesignWidth = 780 + kListButtonsWidth;
+// The window as designed, and the widths of the top panel's boxes in Tahoma pixels: preferred
+// and, for the boxes that give way in a narrow window, the least they keep.
+constexpr int kDesignWidth = 780;
 constexpr int kDesignHeight = 487;
-constexpr int kDesignClientWidth = 764;
-
-struct TPlace {
-  int Left, Top, Width, Height;
-};
-
-// Top-panel controls, anchored to the top and right edges.
-constexpr TPlace kLabel1{701, 16, 51, 13};
-constexpr TPlace kLabel17{352, 15, 19, 13};
-constexpr TPlace kSpeedButton1{669, 10, 23, 22};
-constexpr TPlace kEFile{392, 11, 274, 21};
-constexpr TPlace kCbValue{8, 11, 81, 21};
-constexpr TPlace kCbField{173, 11, 176, 21};
-constexpr TPlace kCbOpr{91, 11, 79, 21};
-// Left of the value box, at the end of the right-to-left order.
-constexpr TPlace kBtnCheck{-86, 10, 90, 23};
-constexpr TPlace kBtnTotals{-190, 10, 100, 23};
+constexpr int kEFileLeast = 110;
+constexpr int kCbFieldWidth = 176;
+constexpr int kCbFieldLeast = 110;
+constexpr int kCbValueWidth = 81;
+constexpr int kCbValueLeast = 60;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -149,7 +136,9 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
   layout->addWidget(pRecCount);
 
   OpenDialog1 = [](QWidget* parent) -> std::optional<QString> {
-    const QString path = QFileDialog::getOpenFileName(parent);
+    const QString path = QFileDialog::getOpenFileName(
+        parent, QString(), QString(),
+        QString::fromUtf8("فايل‌هاي ليست (*.dbf *.DBF);;همه فايل‌ها (*)"));
     if (path.isEmpty()) return std::nullopt;
     return path;
   };
@@ -178,7 +167,6 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
   dsDSKWOR.OnDataChange = [this](TDataSource* Sender, TField* Field) {
     dsDSKWORDataChange(Sender, Field);
   };
-  Panel1->installEventFilter(this);
   PlaceTopPanelControls();
 }
 
@@ -222,26 +210,27 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateDataSets() {
 }
 
 void TfrmCollectiveSecurityInsuranceFloppyEditor::PlaceTopPanelControls() {
-  // Positions are designed against a client width of 764; keep the distance to the right
-  // edge so the controls stay put when the window is resized.
-  const int shift = Panel1->width() - kDesignClientWidth;
-  auto place = [shift](QWidget* control, const TPlace& at) {
-    control->setGeometry(at.Left + shift, at.Top, at.Width, at.Height);
+  // One row, from the right edge in a right-to-left window. The file box takes what the
+  // others leave; in a narrow window the file box, field chooser and value box give way down to
+  // their least widths, so nothing slides off the left edge. The operator box always shows its
+  // longest operator whole.
+  auto* row = new QHBoxLayout(Panel1);
+  row->setContentsMargins(6, 0, 6, 0);
+  row->setSpacing(4);
+  const QFont& font = this->font();
+  auto box = [&font](QWidget* control, int least, int preferred) {
+    control->setMinimumWidth(ScaleDesignWidth(least, font));
+    if (preferred > 0) control->setMaximumWidth(ScaleDesignWidth(preferred, font));
   };
-  place(Label1, kLabel1);
-  place(Label17, kLabel17);
-  place(SpeedButton1, kSpeedButton1);
-  place(eFile, kEFile);
-  place(cbValue, kCbValue);
-  place(cbField, kCbField);
-  place(cbOpr, kCbOpr);
-  place(btnCheck, kBtnCheck);
-  place(btnTotals, kBtnTotals);
-}
-
-bool TfrmCollectiveSecurityInsuranceFloppyEditor::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Panel1 && event->type() == QEvent::Resize) PlaceTopPanelControls();
-  return QWidget::eventFilter(watched, event);
+  box(eFile, kEFileLeast, 0);
+  box(cbField, kCbFieldLeast, kCbFieldWidth);
+  box(cbValue, kCbValueLeast, kCbValueWidth);
+  cbOpr->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  cbOpr->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  SpeedButton1->setFixedSize(23, 22);
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           Label1, SpeedButton1, eFile, Label17, cbField, cbOpr, cbValue, btnCheck, btnTotals})
+    row->addWidget(control, control == eFile ? 1 : 0);
 }
 
 template <typename F>

@@ -99,12 +99,13 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;  // FormClose
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void CreateControls();
   void CreateCheckControls();
   void CreateDataSets();
+  // Lays the top panel's controls out in one right-to-left row (a QHBoxLayout on Panel1, to
+  // which later controls are added).
   void PlaceTopPanelControls();
   // Probes the worker table for the schema, binds and shows that variant, opens both tables.
   void OpenPair(const std::string& folder, const std::string& headerName,

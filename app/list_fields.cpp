@@ -2,6 +2,7 @@
 // text, converted once from the schema's UTF-8 at declaration.
 #include "app/list_fields.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "codec/win1256.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/dbgrid.h"
+#include "platform/ui/fonts.h"
 
 namespace {
 
@@ -51,8 +53,23 @@ void Declare(TDataSet& dataSet, TListTable table, TListSchema schema,
     if (decl.NewerOnly && schema == TListSchema::Older) continue;
     TField* field = dataSet.Fields().Add(MakeField(decl));
     field->SetDisplayLabel(Utf8ToWin1256(decl.Title));
+    // A number's characters, sign included, as the list's column holds them: the grid lets no
+    // more be typed.
+    if (decl.Type == 'N') field->SetDisplayWidth(decl.Width);
     if (decl.Persian && hook) hook(field);
   }
+}
+
+// The designed width, grown with a font wider than the design's and to the width the title
+// and, for fields of figures (numbers, dates, codes), all of the field's figures need; 0 leaves
+// a Persian text column the grid's default for its field.
+int ColumnWidth(const TDBGrid& grid, const TColumnDecl& decl, const TListField& field) {
+  if (decl.Width == 0 && field.Persian) return 0;
+  int width = std::max(ScaleDesignWidth(decl.Width, grid.font()),
+                       grid.TitleWidthFor(QString::fromUtf8(field.Title)));
+  if (!field.Persian)
+    width = std::max(width, grid.CellWidthFor(FiguresWidth(grid.font(), field.Width)));
+  return width;
 }
 
 // Columns carry their field's display label as title, so the grid shows Persian titles also
@@ -62,9 +79,10 @@ void DeclareColumns(TDBGrid& grid, const TColumnDecl (&columns)[C], TListTable t
   for (const TColumnDecl& decl : columns) {
     TColumn* column = grid.Columns().Add();
     column->SetFieldName(decl.FieldName);
-    if (const TListField* field = FindListField(table, decl.FieldName))
-      column->SetTitleCaption(Utf8ToWin1256(field->Title));
-    if (decl.Width > 0) column->SetWidth(decl.Width);
+    const TListField* field = FindListField(table, decl.FieldName);
+    if (!field) continue;
+    column->SetTitleCaption(Utf8ToWin1256(field->Title));
+    if (const int width = ColumnWidth(grid, decl, *field); width > 0) column->SetWidth(width);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/UnitMain.h"
+#include "app/error_display.h"
 #include "app/screenshot.h"
 #include "platform/os/codepage.h"
 #include "platform/ui/application.h"
@@ -15,6 +16,7 @@
 int main(int argc, char** argv) {
   TApplication application(argc, argv);
   application.SetTitle(QString::fromUtf8("تامين اجتماعي"));
+  InstallErrorDisplay(application);
   SetAnsiCodePage(1256);
 
   QString screenshot;

@@ -1,7 +1,10 @@
 // The application object and its default error display.
 #include "platform/ui/application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include "platform/rtl/sysutils.h"
 #include "platform/ui/fonts.h"
@@ -10,6 +13,17 @@
 namespace {
 
 TApplication* TheApplication = nullptr;
+
+// Qt's own texts (the file dialog, standard buttons) in Persian, from the translations the
+// system's Qt ships.
+void InstallPersianQtTexts(QApplication& application) {
+  auto* translator = new QTranslator(&application);
+  if (translator->load(QLocale(QLocale::Persian, QLocale::Iran), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(translator);
+  else
+    delete translator;
+}
 
 void ShowCriticalBox(const QString& text, const QString& caption) {
   QMessageBox::critical(QApplication::activeWindow(), caption, text);
@@ -23,6 +37,7 @@ TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), FMessageBox(ShowCriticalBox) {
   TheApplication = this;
   InstallFontFallbacks();
+  InstallPersianQtTexts(*this);
 }
 
 TApplication::~TApplication() { TheApplication = nullptr; }
@@ -36,7 +51,7 @@ int TApplication::Run() { return exec(); }
 
 void TApplication::ShowException(const std::exception& error) {
   if (dynamic_cast<const EAbort*>(&error)) return;
-  FMessageBox(DisplayToQString(error.what()), FTitle);
+  FMessageBox(MessageToQString(error.what()), FTitle);
 }
 
 void TApplication::HandleException() {

@@ -19,6 +19,7 @@
 #include "platform/db/datasource.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dbgrid_model.h"
+#include "platform/ui/numeric_input.h"
 #include "platform/ui/qt_text.h"
 
 namespace {
@@ -153,6 +154,7 @@ TDBGrid::TDBGrid(QWidget* parent)
   setFocusProxy(FView);
   setFocusPolicy(Qt::StrongFocus);
 
+  FEditor->setValidator(new TNumberValidator([this] { return SelectedField(); }, FEditor));
   FEditor->setFrame(false);
   FEditor->setContextMenuPolicy(Qt::NoContextMenu);
   FEditor->installEventFilter(this);
@@ -245,11 +247,21 @@ int TDBGrid::DefaultColumnWidth(const TColumn& column) const {
   const QFontMetrics metrics(font());
   const int average = metrics.averageCharWidth();
   int width = field->DisplayWidth() * average - average / 2 + 4;
-  if (FOptions & dgTitles) {
-    const QFontMetrics title(FView->horizontalHeader()->font());
-    width = std::max(width, title.horizontalAdvance(DisplayToQString(column.TitleCaption())) + 8);
-  }
+  if (FOptions & dgTitles)
+    width = std::max(width, TitleWidthFor(DisplayToQString(column.TitleCaption())));
   return width;
+}
+
+int TDBGrid::CellWidthFor(int textWidth) const {
+  // The item delegate keeps a focus-frame margin and one pixel on each side of the text.
+  const int margin = FView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, FView) + 1;
+  return textWidth + 2 * margin + 1;
+}
+
+int TDBGrid::TitleWidthFor(const QString& title) const {
+  QHeaderView* header = FView->horizontalHeader();
+  const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  return QFontMetrics(header->font()).horizontalAdvance(title) + 2 * margin + 2;
 }
 
 QVariant TDBGrid::IndicatorText(int row) const {
@@ -363,11 +375,15 @@ void TDBGrid::KeyPress(QKeyEvent& event) {
       focusNextPrevChild(!(shift & ssShift));
       return;
     }
-    // A character typed on a cell opens the editor and replaces the cell's text.
+    // A character typed on a cell opens the editor and replaces the cell's text; a numeric
+    // cell takes only what its field can hold.
     const QString text = event.text();
     if (!text.isEmpty() && text[0].isPrint() && !(shift & (ssCtrl | ssAlt)) && CanEditShow()) {
+      const TField& field = *SelectedField();
+      const bool numeric = IsNumericType(field.DataType());
+      if (numeric && !FitsNumberField(field, WithAsciiDigits(text))) return;
       ShowEditor();
-      if (CanEditModify()) SetEditorText(text);
+      if (CanEditModify()) SetEditorText(numeric ? WithAsciiDigits(text) : text);
     }
   });
 }
@@ -387,10 +403,23 @@ bool TDBGrid::EditorKeyPress(QKeyEvent& event) {
       KeyDown(key, shift);
       return;
     }
+    if (!TypedTextFits(event)) return;
     if (ModifiesText(event) && !BeginTextChange()) return;
     consumed = false;
   });
   return consumed;
+}
+
+bool TDBGrid::TypedTextFits(const QKeyEvent& event) const {
+  const TField* field = SelectedField();
+  const QString typed = event.text();
+  if (!field || !IsNumericType(field->DataType()) || typed.isEmpty() || !typed[0].isPrint() ||
+      (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    return true;
+  QString text = FEditor->text();
+  const int at = FEditor->hasSelectedText() ? FEditor->selectionStart() : FEditor->cursorPosition();
+  text.replace(at, FEditor->selectedText().size(), WithAsciiDigits(typed));
+  return FitsNumberField(*field, text);
 }
 
 bool TDBGrid::eventFilter(QObject* watched, QEvent* event) {

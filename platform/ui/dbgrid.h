@@ -84,6 +84,10 @@ public:
   QTableView* View() const;
   QScrollBar* ScrollBar() const { return FScrollBar; }
   int DefaultColumnWidth(const TColumn& column) const;
+  // Column widths that show a text whole: a cell's of `textWidth` pixels in the grid's font,
+  // and a title in the title font (margins and the column line included).
+  int CellWidthFor(int textWidth) const;
+  int TitleWidthFor(const QString& title) const;
   QVariant IndicatorText(int row) const;
 
 protected:
@@ -109,6 +113,9 @@ private:
   bool EditorKeyPress(QKeyEvent& event);
   bool KeyDown(uint16_t key, TShiftState shift);
   bool RunOnKeyDown(uint16_t& key, TShiftState shift);
+  // Whether the character a key types into the cell editor leaves a text its field can hold
+  // (numeric fields; every other key fits).
+  bool TypedTextFits(const QKeyEvent& event) const;
 
   // Commands
   void NextRow();

@@ -4,19 +4,10 @@
 
 #include "platform/db/datasource.h"
 #include "platform/ui/dbgrid.h"
+#include "platform/ui/numeric_input.h"
 #include "platform/ui/qt_text.h"
 
 namespace {
-
-bool IsNumeric(TFieldType type) {
-  switch (type) {
-    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD:
-    case ftAutoInc: case ftLargeint: case ftFMTBcd:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // Reads `read` with the link's active record on `row`.
 template <typename F>
@@ -50,7 +41,7 @@ QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
       return AtRow(link, index.row(), [field] { return PersianTextToQString(field->DisplayText()); });
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(Qt::AlignVCenter |
-                                 (IsNumeric(field->DataType()) ? Qt::AlignRight : Qt::AlignLeft));
+                                 (IsNumericType(field->DataType()) ? Qt::AlignRight : Qt::AlignLeft));
     default:
       return {};
   }

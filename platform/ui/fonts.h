@@ -14,3 +14,11 @@ void InstallFontFallbacks();
 
 // "Tahoma" at the given character height in pixels.
 QFont TahomaFont(int pixelHeight = DefaultFontPixelHeight);
+
+// A width designed in pixels of Tahoma at the default size, for text set in `font`: scaled by
+// how much wider the font's figures are than Tahoma's (never narrower than designed), so a
+// column designed for eight digits still shows eight digits in a stand-in font.
+int ScaleDesignWidth(int designWidth, const QFont& font);
+
+// Width of `count` figures in `font`, each as wide as its widest figure.
+int FiguresWidth(const QFont& font, int count);

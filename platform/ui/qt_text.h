@@ -14,5 +14,11 @@ QString DisplayToQString(std::string_view display);
 // of the grid is found where it is searched for. Typed back, both forms store the same bytes.
 QString PersianTextToQString(std::string_view display);
 
+// An exception's message as the error display shows it. Messages are display bytes, but the
+// engine names a file as the system spells it, in UTF-8 (Persian folder names are common where
+// the editor is used): a message that reads as UTF-8 is taken so. Real Windows-1256 Persian
+// text practically never does.
+QString MessageToQString(std::string_view message);
+
 // Raises the codec's EWin1256Error naming the first character Windows-1256 has no byte for.
 std::string QStringToDisplay(const QString& text);

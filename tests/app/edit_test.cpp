@@ -115,7 +115,9 @@ TEST_F(EditTest, EmptyHeaderTableGetsItsOneRow) {
     window.reset();
     const TStoredTable header = TStoredTable::Read(Temp("empty/DSKKAR0593.DBF"));
     ASSERT_EQ(header.RecordCount, typed ? 1 : 0);
-    if (typed) EXPECT_EQ(header.Field(1, "DSK_LISTNO"), "000000000002");
+    if (typed) {
+      EXPECT_EQ(header.Field(1, "DSK_LISTNO"), "000000000002");
+    }
     window = std::make_unique<TfrmCollectiveSecurityInsuranceFloppyEditor>();
     window->show();
   }
@@ -254,32 +256,41 @@ TEST_F(EditTest, NameWiderThanTheFilesColumnIsRefused) {
             StoredForm(fits, 20));
 }
 
-// A number typed wider than its column is refused with the engine's message, not stored with
-// its leading digits cut: the worker keeps the number it had and the file its bytes.
-TEST_F(EditTest, TooWideNumberIsRefused) {
+// A number cell takes no more characters than the list's column holds, letters not at all, and
+// Persian digits as ASCII ones. A number set wider than its column some other way is still
+// refused with the engine's message, not stored with its leading digits cut.
+TEST_F(EditTest, NumbersAreTypedWithinTheirColumn) {
   TDBGrid& grid = *window->sdbgW;
   struct TCase {
     const char* Field;
     QString Typed;
-    QString Error;
+    QString Shown;
   } cases[] = {
-      {"DSW_DD", "123", "Number does not fit in field \"DSW_DD\" of width 2."},
-      {"DSW_DD", "-10", "Number does not fit in field \"DSW_DD\" of width 2."},
-      {"DSW_MAH", "1234567890123", "Number does not fit in field \"DSW_MAH\" of width 12."},
+      {"DSW_DD", "123", "12"},
+      {"DSW_DD", "-10", "-1"},
+      {"DSW_DD", "3a0", "30"},
+      {"DSW_DD", U(u"۲۵"), "25"},
+      {"DSW_MAH", "1234567890123", "123456789012"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Field + (" " + c.Typed.toStdString()));
     GoToCell(grid, 3, c.Field);
-    const QString before = Cell(grid, 2, c.Field);
     TypeIntoGrid(grid, c.Typed);
-    Press(grid, Qt::Key_Down);
-    EXPECT_EQ(errors, QStringList{c.Error});
-    errors.clear();
+    EXPECT_EQ(grid.InplaceEditor()->text(), c.Shown);
     Press(grid, Qt::Key_Escape);
     Press(grid, Qt::Key_Escape);
     EXPECT_EQ(Worker()->State(), dsBrowse);
-    EXPECT_EQ(Cell(grid, 2, c.Field), before);
   }
+  GoToCell(grid, 3, "DSW_DD");
+  Worker()->Edit();
+  try {
+    Worker()->FieldByName("DSW_DD")->SetText("123");
+    Worker()->Post();
+    ADD_FAILURE() << "posted";
+  } catch (const std::exception& error) {
+    EXPECT_STREQ(error.what(), "Number does not fit in field \"DSW_DD\" of width 2.");
+  }
+  Worker()->Cancel();
   window.reset();
   ExpectUnchanged(false, true);
 }

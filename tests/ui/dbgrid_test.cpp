@@ -14,6 +14,8 @@
 
 #include "codec/win1256.h"
 #include "platform/db/datasource.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/ui/numeric_input.h"
 #include "tests/db/memdataset.h"
 #include "tests/ui/test_application.h"
 
@@ -369,7 +371,9 @@ TEST_F(DBGridTest, LeavingTheGridPostsTypedRowsAndDropsUntouchedNewOnes) {
     other->setFocus();
     EXPECT_EQ(ds->State(), c.after);
     EXPECT_FALSE(grid->EditorMode());
-    if (*c.typed) EXPECT_EQ(name->AsString(), c.typed);
+    if (*c.typed) {
+      EXPECT_EQ(name->AsString(), c.typed);
+    }
     EXPECT_EQ(ds->RowCount(), c.rows);
     grid->setParent(nullptr);
   }
@@ -482,15 +486,89 @@ TEST_F(DBGridTest, KeyDownRunsFirstAndCanSwallowTheKey) {
 }
 
 TEST_F(DBGridTest, FailedPostIsShownAndKeepsTheEdit) {
+  ds->BeforePost = [](TDataSet*) { throw Exception("Record locked."); };
   grid->SetSelectedIndex(1);
-  Type("abc");
+  Type("45");
   Press(Qt::Key_Down);
   ASSERT_EQ(errors.size(), 1);
-  // The field is named by its display label.
-  EXPECT_EQ(errors[0], QString::fromUtf16(u"'abc' is not a valid integer value for field 'سن'"));
+  EXPECT_EQ(errors[0], "Record locked.");
   EXPECT_EQ(ds->State(), dsEdit);
   EXPECT_EQ(ds->RecNo(), 1);
-  EXPECT_EQ(grid->InplaceEditor()->text(), "abc");
+  EXPECT_EQ(grid->InplaceEditor()->text(), "45");
+  ds->BeforePost = nullptr;
+  ds->Cancel();
+
+  // A text the field cannot take names the field by its display label.
+  ds->Edit();
+  try {
+    age->SetText("abc");
+    ADD_FAILURE() << "taken";
+  } catch (const std::exception& error) {
+    EXPECT_EQ(QString::fromStdString(Win1256ToUtf8(error.what())),
+              QString::fromUtf16(u"'abc' is not a valid integer value for field 'سن'"));
+  }
+}
+
+// A numeric cell takes, key by key, only what its field can hold; Persian and Arabic-Indic
+// digits are typed as ASCII ones. A refused key neither changes the cell nor starts an edit.
+TEST_F(DBGridTest, NumericCellsTakeOnlyWhatTheFieldHolds) {
+  age->SetDisplayWidth(3);
+  struct TCase {
+    const char* name;
+    QString typed;
+    QString shown;  // "" when no edit may start
+  } cases[] = {
+      {"letters", "a1b2", "12"},
+      {"a letter first", "x", ""},
+      {"Persian digits", QString::fromUtf16(u"\u06F4\u06F5"), "45"},
+      {"Arabic-Indic digits", QString::fromUtf16(u"\u0663\u0669"), "39"},
+      {"one sign, in front", "-5-+", "-5"},
+      {"no point in a whole number", "1.5", "15"},
+      {"no wider than the field", "12345", "123"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid->SetSelectedIndex(1);
+    Type(c.typed);
+    if (c.shown.isEmpty()) {
+      EXPECT_FALSE(grid->EditorMode());
+      EXPECT_EQ(ds->State(), dsBrowse);
+      continue;
+    }
+    EXPECT_EQ(grid->InplaceEditor()->text(), c.shown);
+    Press(Qt::Key_Escape);
+    Press(Qt::Key_Escape);
+    ASSERT_EQ(ds->State(), dsBrowse);
+  }
+  // Pasted text is held to the same rules; text cells take any digit as typed.
+  grid->SetSelectedIndex(1);
+  Press(Qt::Key_F2);
+  grid->InplaceEditor()->clear();
+  grid->InplaceEditor()->insert("9z");
+  EXPECT_EQ(grid->InplaceEditor()->text(), "");
+  Press(Qt::Key_Escape);
+  Press(Qt::Key_Escape);
+  grid->SetSelectedIndex(0);
+  Type(QString::fromUtf16(u"\u06F4"));
+  EXPECT_EQ(grid->InplaceEditor()->text(), QString::fromUtf16(u"\u06F4"));
+  EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST(NumberField, DecimalPointOnlyWhereTheFieldHasDecimals) {
+  TFloatField amount("AMOUNT");
+  amount.SetDisplayWidth(6);
+  TIntegerField count("COUNT");
+  struct TCase {
+    const TField* field;
+    const char* text;
+    bool fits;
+  } cases[] = {
+      {&amount, "-12.5", true}, {&amount, "1.2.3", false}, {&amount, ".", true},
+      {&amount, "1234567", false}, {&count, "12.", false}, {&count, "+12", true},
+      {&count, "", true},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(FitsNumberField(*c.field, c.text), c.fits) << c.field->FieldName() << " " << c.text;
 }
 
 TEST_F(DBGridTest, PersianTextCrossesAsWindows1256) {
