@@ -59,11 +59,27 @@ constexpr TListField kWorkerFields[] = {
     {"PER_NATCOD", 'C', 10, "كد ملي", false, true},
 };
 
+// Sums in the header, amounts in the worker table; one writer stores DSW_SPOUSE as text.
+constexpr TListField kHeaderExtraFields[] = {
+    {kHeaderIncomeField, 'N', 12, "جمع پايه سنواتي", false, true},
+    {kHeaderSpouseField, 'N', 12, "جمع حق تاهل", false, true},
+};
+
+constexpr TListField kWorkerExtraFields[] = {
+    {kWorkerIncomeField, 'N', 12, "پايه سنواتي", false, true},
+    {kWorkerSpouseField, 'N', 12, "حق تاهل", false, true},
+};
+
 }  // namespace
 
 std::span<const TListField> ListFields(TListTable table) {
   if (table == TListTable::Header) return kHeaderFields;
   return kWorkerFields;
+}
+
+std::span<const TListField> ListExtraFields(TListTable table) {
+  if (table == TListTable::Header) return kHeaderExtraFields;
+  return kWorkerExtraFields;
 }
 
 const TListField* FindListField(TListTable table, std::string_view name) {

@@ -31,5 +31,12 @@ inline constexpr const char* kHeaderSpouseField = "DSK_SPOUSE";
 inline constexpr const char* kWorkerIncomeField = "DSW_INC";
 inline constexpr const char* kWorkerSpouseField = "DSW_SPOUSE";
 
+// Titles of those extra columns, for the grid and for spreadsheets.
+std::span<const TListField> ListExtraFields(TListTable table);
+
+// The worker's Jalali dates, stored as YYYYMMDD text.
+inline constexpr const char* kWorkerDateFields[] = {"DSW_IDATE", "DSW_BDATE", "DSW_SDATE",
+                                                    "DSW_EDATE"};
+
 // The field whose presence in the worker table marks the newer schema.
 inline constexpr const char* kNewerSchemaMarker = "DSW_BDATE";

@@ -64,7 +64,8 @@ void Totals(const TListOptions& options) {
 
 void AddListCommand(CLI::App& app) {
   auto options = std::make_shared<TListOptions>();
-  CLI::App* list = app.add_subcommand("list", "check a monthly contribution list, compute its totals");
+  CLI::App* list = app.add_subcommand(
+      "list", "check a monthly contribution list, compute its totals, move it to and from sheets");
   list->require_subcommand(1);
   CLI::App* check = list->add_subcommand("check", "print every finding of rules R1-R20");
   check->add_option("PATH", options->Path, "either table of the pair, or its folder")->required();
@@ -79,4 +80,5 @@ void AddListCommand(CLI::App& app) {
   totals->add_flag("--shares", options->Shares,
                    "take each worker's share as 7% of DSW_MASH (R8); with --write, store it too");
   totals->callback([options] { Totals(*options); });
+  AddListSheetCommands(*list);
 }

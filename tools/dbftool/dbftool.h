@@ -34,6 +34,7 @@ void AddCreateCommand(CLI::App& app);  // cmd_create.cpp: create, pack
 void AddPackCommand(CLI::App& app);
 void AddEvalCommand(CLI::App& app);
 void AddListCommand(CLI::App& app);  // cmd_list.cpp: list check, list totals
+void AddListSheetCommands(CLI::App& list);  // cmd_list_sheet.cpp: list export, list import
 
 // Parses the command line and runs the chosen command. Errors (the engine's message, or the
 // tool's own) go to standard error as "dbftool: <message>" and give exit code 1.
