@@ -68,7 +68,15 @@ QString SentenceFor(const QString& message) {
 
 }  // namespace
 
-QString ErrorDialogText(const QString& message) { return SentenceFor(message) + "\n" + message; }
+QString ErrorDialogText(const QString& message) {
+  // The message is set left to right inside the right-to-left dialog (an explicit embedding),
+  // so its end stays where it was written and a Persian name in it keeps its place.
+  // An embedding ends with its line, so each line of the message gets its own.
+  const QChar embed(0x202A), end(0x202C);
+  QString leftToRight = message;
+  leftToRight.replace('\n', QString(end) + '\n' + embed);
+  return SentenceFor(message) + '\n' + embed + leftToRight + end;
+}
 
 void InstallErrorDisplay(TApplication& application) {
   application.SetMessageBoxProc([](const QString& text, const QString&) {

@@ -7,7 +7,8 @@
 
 class TApplication;
 
-// The dialog's text for a message: the sentence, a line break, the message.
+// The dialog's text for a message: the sentence, a line break, the message set left to right
+// (between the embedding marks U+202A and U+202C).
 QString ErrorDialogText(const QString& message);
 
 // Makes the application show its errors this way.

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The engine's message as the dialog sets it: left to right inside the right-to-left dialog.
+QString LeftToRight(const QString& message) { return QChar(0x202A) + message + QChar(0x202C); }
+
 bool IsPersianSentence(const QString& line) {
   int letters = 0;
   for (QChar c : line) letters += c.script() == QChar::Script_Arabic;
@@ -36,11 +39,11 @@ TEST(ErrorDialogText, PersianSentenceThenTheMessageAsRaised) {
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(IsPersianSentence(lines[0])) << lines[0].toStdString();
     EXPECT_NE(lines[0], anyOther);  // a sentence of its own, not the catch-all
-    EXPECT_EQ(lines[1], message);
+    EXPECT_EQ(lines[1], LeftToRight(message));
   }
   EXPECT_TRUE(IsPersianSentence(anyOther));
-  // A message of several lines stays whole under the sentence.
-  EXPECT_TRUE(ErrorDialogText("a\r\nb").endsWith("\na\r\nb"));
+  // A message of several lines stays whole under the sentence, each line left to right.
+  EXPECT_TRUE(ErrorDialogText("a\r\nb").endsWith("\n" + LeftToRight("a\r") + "\n" + LeftToRight("b")));
 }
 
 class ErrorDisplayTest : public EditorTest {
@@ -71,7 +74,7 @@ TEST_F(ErrorDisplayTest, EngineErrorShowsInTheRightToLeftDialog) {
   const QStringList lines = shown.Message.split('\n');
   ASSERT_EQ(lines.size(), 2) << shown.Message.toStdString();
   EXPECT_TRUE(IsPersianSentence(lines[0]));
-  EXPECT_EQ(lines[1], "Invalid DBF file.");
+  EXPECT_EQ(lines[1], LeftToRight("Invalid DBF file."));
 }
 
 // The application's default error display, for any exception: a file name the engine spells
@@ -82,8 +85,8 @@ TEST_F(ErrorDisplayTest, FileNamesInMessagesReadAsPersian) {
     TestApplication().ShowException(Exception(Format(STRING_FILE_NOT_FOUND, path)));
   });
   ASSERT_TRUE(shown.Shown);
-  EXPECT_TRUE(shown.Message.endsWith("\nOpen: file not found: \"" + QString::fromStdString(path) +
-                                     "\"."))
+  EXPECT_TRUE(shown.Message.endsWith(
+      "\n" + LeftToRight("Open: file not found: \"" + QString::fromStdString(path) + "\".")))
       << shown.Message.toStdString();
 }
 
