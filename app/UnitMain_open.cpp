@@ -4,11 +4,9 @@
 #include <QSignalBlocker>
 
 #include <filesystem>
-#include <vector>
 
 #include "app/UnitMain.h"
 #include "list/list_pair.h"
-#include "codec/win1256.h"
 #include "dialogs/sdialogs.h"
 #include "engine/dbf.h"
 #include "platform/rtl/sysutils.h"
@@ -27,26 +25,6 @@ std::string OpeningFolder(const std::string& folder) {
   std::string result = absolute.lexically_normal().string();
   if (result.empty() || result.back() != '/') result += '/';
   return result;
-}
-
-// Messages are Windows-1256 display text, but the engine names a file as the system spells
-// it, in UTF-8; Persian folder names are common on the machines of the people who use the
-// editor. The pair's paths in a message are put into display text, so the error display reads
-// them as typed.
-void NameFilesAsDisplay(Exception& error, const std::vector<std::string>& paths) {
-  std::string message = error.Message();
-  for (const std::string& path : paths) {
-    std::string display;
-    try {
-      display = Utf8ToWin1256(path);
-    } catch (const EWin1256Error&) {
-      continue;  // a name Windows-1256 cannot spell stays as the system gave it
-    }
-    for (std::size_t at = message.find(path); at != std::string::npos;
-         at = message.find(path, at + display.size()))
-      message.replace(at, path.size(), display);
-  }
-  error.SetMessage(std::move(message));
 }
 
 void ShowMissing(const char* text, const std::string& name) {
@@ -78,12 +56,8 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::eFileChange(QObject*) {
   const std::string workerName = FindListFile(names.Folder, names.WorkerName);
   if (workerName.empty()) return ShowMissing("فايل ليست ريز كاركرد وجود ندارد.", names.WorkerName);
   const std::string folder = OpeningFolder(names.Folder);
-  try {
-    OpenPair(folder, headerName, workerName);
-  } catch (Exception& error) {
-    NameFilesAsDisplay(error, {folder + headerName, folder + workerName});
-    throw;
-  }
+  // An error names the files as the system spells them; the error display reads them so.
+  OpenPair(folder, headerName, workerName);
   FillFieldChooser();
 }
 
