@@ -148,7 +148,14 @@ std::string EncodeLine(std::string_view line) {
     } else if (IsPersianLetter(c)) {
       stored += EncodePersianRun(CollectLeftwards(line, end, IsPersianRunByte));
     } else if (StartsLatin(c)) {
-      stored += ReadingOrder(CollectLeftwards(line, end, IsLatinByte), "-", "");
+      std::string latin = CollectLeftwards(line, end, IsLatinByte);
+      // Blanks before a Latin word belong to the right-to-left text around it: they stay on
+      // its right, between it and the Persian before it, instead of turning with the word.
+      while (latin.back() == ' ') {
+        latin.pop_back();
+        ++end;
+      }
+      stored += ReadingOrder(latin, "-", "");
     } else {
       if (c == '(') stored += ')';
       else if (c == ')') stored += '(';

@@ -4,9 +4,11 @@
 
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
+#include <unicode/timezone.h>
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -66,3 +68,19 @@ std::optional<TJalaliDate> ParseJalaliDate(std::string_view text) {
 }
 
 int ListYear(int twoDigitYear) { return twoDigitYear < 50 ? 1400 + twoDigitYear : 1300 + twoDigitYear; }
+
+std::optional<TJalaliDate> JalaliOfSheetDay(double dayNumber) {
+  // Day 25569 is 1970-01-01, where ICU counts from; days 1..2958465 are 1900 to 9999.
+  if (!(dayNumber >= 1 && dayNumber < 2958466)) return std::nullopt;
+  const double days = std::floor(dayNumber) - 25569;
+  UErrorCode status = U_ZERO_ERROR;
+  thread_local std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(
+      icu::TimeZone::getGMT()->clone(), icu::Locale("fa_IR@calendar=persian"), status));
+  if (!calendar) return std::nullopt;
+  status = U_ZERO_ERROR;
+  calendar->setTime(days * U_MILLIS_PER_DAY, status);
+  const TJalaliDate date{calendar->get(UCAL_EXTENDED_YEAR, status), calendar->get(UCAL_MONTH, status) + 1,
+                         calendar->get(UCAL_DATE, status)};
+  if (U_FAILURE(status)) return std::nullopt;
+  return date;
+}

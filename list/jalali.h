@@ -16,5 +16,8 @@ struct TJalaliDate {
 [[nodiscard]] bool IsJalaliLeapYear(int year);
 // Eight ASCII digits YYYYMMDD naming a day that exists; nothing otherwise.
 [[nodiscard]] std::optional<TJalaliDate> ParseJalaliDate(std::string_view text);
+// The Jalali day of a spreadsheet's day number (days since 1899-12-30, the time of day ignored),
+// through ICU; nothing for a number outside the years 1..9999.
+[[nodiscard]] std::optional<TJalaliDate> JalaliOfSheetDay(double dayNumber);
 // The four-digit year a list's two-digit year means (1404 -> 4): 1400 and later below 50.
 [[nodiscard]] int ListYear(int twoDigitYear);

@@ -10,6 +10,7 @@
 
 #include "list/list_schema.h"
 #include "list/list_table.h"
+#include "list/sheet_data.h"
 
 // The sheets of an exported workbook.
 inline constexpr const char* kHeaderSheetName = "سربرگ";
@@ -52,3 +53,18 @@ struct TSheetValue {
 
 // "1403/07/01" of a valid YYYYMMDD; nothing otherwise.
 [[nodiscard]] std::optional<std::string> SheetDateText(std::string_view stored);
+
+// A cell turned into the bytes a field stores, or the reason it cannot be (in English and
+// Persian, naming the value).
+struct TStoredCell {
+  std::string Bytes;
+  std::string FaultEn, FaultFa;
+  bool Ok() const { return FaultEn.empty(); }
+};
+
+// The stored bytes of a cell for a field of that kind and width. Numbers may be typed with
+// thousands separators and Persian digits; a year column takes a four-digit year by its last
+// two digits; a date cell, a number 14030701, or text 1403/7/1 must name a Jalali day. Other
+// text in a date column is kept as it is, for the checker to judge.
+[[nodiscard]] TStoredCell StoredCellOf(const TSheetCell& cell, TSheetKind kind, int width,
+                                       bool yearColumn = false);

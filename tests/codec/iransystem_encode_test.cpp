@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"Latin", "41 42 43", "41 42 43"},
         EncodeCase{"HyphenAfterLatinStandsAlone", "41 42 2D", "2D 41 42"},
         EncodeCase{"HyphenBeforeLatinKeepsItsSide", "2D 41 42", "41 42 2D"},
-        EncodeCase{"LatinAfterPersian", "DA E1 ED 20 41 42 43", "20 41 42 43 FC F3 E4"},
+        EncodeCase{"LatinAfterPersianKeepsTheBlankBetween", "DA E1 ED 20 41 42 43", "41 42 43 20 FC F3 E4"},
         EncodeCase{"TwoLines", "61 0D 0A 62", "61 0D 0A 62"},
         EncodeCase{"TrailingLineBreakDropped", "61 0D 0A 62 0D 0A", "61 0D 0A 62"},
         EncodeCase{"LoneCrAndLfBreakLines", "61 0D 62 0A 63", "61 0D 0A 62 0D 0A 63"},

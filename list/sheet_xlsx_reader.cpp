@@ -1,0 +1,267 @@
+// Reading an .xlsx workbook: libzip opens the package, pugixml parses its parts. Element names
+// are compared without their namespace prefix, which some writers add.
+#include <zip.h>
+
+#include <cstring>
+#include <map>
+#include <pugixml.hpp>
+#include <stdexcept>
+
+#include "list/sheet_data.h"
+
+namespace {
+
+std::string_view LocalName(const pugi::xml_node& node) {
+  const std::string_view name = node.name();
+  const std::size_t colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+pugi::xml_node Child(const pugi::xml_node& node, std::string_view name) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+    if (LocalName(child) == name) return child;
+  return {};
+}
+
+// An attribute by its local name (r:id and plain id both answer "id" only when asked so).
+pugi::xml_attribute Attribute(const pugi::xml_node& node, std::string_view name) {
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    std::string_view attribute = a.name();
+    const std::size_t colon = attribute.find(':');
+    if (colon != std::string_view::npos) attribute = attribute.substr(colon + 1);
+    if (attribute == name) return a;
+  }
+  return {};
+}
+
+// The text of every <t> below `node`, in order, leaving out phonetic runs (<rPh>).
+void AppendText(const pugi::xml_node& node, std::string& out) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    const std::string_view name = LocalName(child);
+    if (name == "t")
+      out += child.child_value();
+    else if (name != "rPh")
+      AppendText(child, out);
+  }
+}
+
+class TPackage {
+public:
+  explicit TPackage(const std::string& fileName) : FFileName(fileName) {
+    int error = 0;
+    FZip = zip_open(fileName.c_str(), ZIP_RDONLY, &error);
+    if (!FZip) {
+      zip_error_t reason;
+      zip_error_init_with_code(&reason, error);
+      const std::string message = zip_error_strerror(&reason);
+      zip_error_fini(&reason);
+      throw std::runtime_error("Cannot open the workbook \"" + fileName + "\": " + message + ".");
+    }
+  }
+  ~TPackage() { zip_discard(FZip); }
+  TPackage(const TPackage&) = delete;
+  TPackage& operator=(const TPackage&) = delete;
+
+  // Parses a part; a missing part gives an empty document when `optional`.
+  void Load(const std::string& part, pugi::xml_document& document, bool optional = false) const {
+    zip_stat_t stat;
+    zip_file_t* file = nullptr;
+    if (zip_stat(FZip, part.c_str(), 0, &stat) == 0) file = zip_fopen(FZip, part.c_str(), 0);
+    if (!file) {
+      if (optional) return;
+      throw std::runtime_error("\"" + FFileName + "\" is not an Excel workbook: " + part + " is missing.");
+    }
+    const std::size_t size = static_cast<std::size_t>(stat.size);
+    void* buffer = pugi::get_memory_allocation_function()(size == 0 ? 1 : size);
+    const zip_int64_t read = zip_fread(file, buffer, size);
+    zip_fclose(file);
+    if (read < 0 || static_cast<std::size_t>(read) != size) {
+      pugi::get_memory_deallocation_function()(buffer);
+      throw std::runtime_error("Cannot read " + part + " of \"" + FFileName + "\".");
+    }
+    // The document owns the buffer and parses it in place: a large sheet is not copied.
+    const pugi::xml_parse_result result =
+        document.load_buffer_inplace_own(buffer, size, pugi::parse_default | pugi::parse_ws_pcdata_single);
+    if (!result)
+      throw std::runtime_error("Cannot read " + part + " of \"" + FFileName + "\": " +
+                               result.description() + ".");
+  }
+
+private:
+  std::string FFileName;
+  zip_t* FZip;
+};
+
+// A part's name from a relationship target, relative to the folder of the part that refers.
+std::string PartName(const std::string& folder, const std::string& target) {
+  if (!target.empty() && target.front() == '/') return target.substr(1);
+  return folder + target;
+}
+
+std::vector<std::string> SharedStrings(const TPackage& package, const std::string& part) {
+  std::vector<std::string> strings;
+  if (part.empty()) return strings;
+  pugi::xml_document document;
+  package.Load(part, document, true);
+  const pugi::xml_node table = Child(document, "sst");
+  for (pugi::xml_node item = table.first_child(); item; item = item.next_sibling()) {
+    if (LocalName(item) != "si") continue;
+    strings.emplace_back();
+    AppendText(item, strings.back());
+  }
+  return strings;
+}
+
+// Whether a number format shows a date: the built-in date formats, or a format code with a
+// day, month or year letter outside quoted text and brackets.
+bool IsDateFormat(int id, const std::string& code) {
+  if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47)) return true;
+  if (code.empty()) return false;
+  bool quoted = false, bracket = false;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    if (c == '"') quoted = !quoted;
+    else if (quoted) continue;
+    else if (c == '\\' || c == '_') ++i;
+    else if (c == '[') bracket = true;
+    else if (c == ']') bracket = false;
+    else if (!bracket && std::strchr("dDmMyY", c)) return true;
+  }
+  return false;
+}
+
+// For each cell format (the s attribute of a cell), whether it shows a date.
+std::vector<bool> DateStyles(const TPackage& package, const std::string& part) {
+  std::vector<bool> dates;
+  if (part.empty()) return dates;
+  pugi::xml_document document;
+  package.Load(part, document, true);
+  const pugi::xml_node styles = Child(document, "styleSheet");
+  std::map<int, std::string> codes;
+  for (pugi::xml_node format : Child(styles, "numFmts").children())
+    codes[Attribute(format, "numFmtId").as_int()] = Attribute(format, "formatCode").value();
+  for (pugi::xml_node xf : Child(styles, "cellXfs").children()) {
+    if (LocalName(xf) != "xf") continue;
+    const int id = Attribute(xf, "numFmtId").as_int();
+    dates.push_back(IsDateFormat(id, codes.count(id) ? codes[id] : std::string()));
+  }
+  return dates;
+}
+
+// The column of a reference such as "AB12"; -1 when it has no letters.
+int ColumnOf(std::string_view reference) {
+  int column = 0, letters = 0;
+  for (const char c : reference) {
+    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (upper < 'A' || upper > 'Z') break;
+    column = column * 26 + (upper - 'A' + 1);
+    ++letters;
+  }
+  return letters == 0 ? -1 : column - 1;
+}
+
+int RowOf(std::string_view reference) {
+  int row = 0;
+  for (const char c : reference)
+    if (c >= '0' && c <= '9') row = row * 10 + (c - '0');
+  return row;
+}
+
+void ReadSheet(const TPackage& package, const std::string& part, const std::vector<std::string>& strings,
+               const std::vector<bool>& dateStyles, TSheet& sheet) {
+  pugi::xml_document document;
+  package.Load(part, document);
+  const pugi::xml_node data = Child(Child(document, "worksheet"), "sheetData");
+  int nextRow = 1;
+  for (pugi::xml_node row = data.first_child(); row; row = row.next_sibling()) {
+    if (LocalName(row) != "row") continue;
+    const int rowNumber = Attribute(row, "r") ? Attribute(row, "r").as_int() : nextRow;
+    nextRow = rowNumber + 1;
+    if (rowNumber < 1) continue;
+    if (sheet.Rows.size() < static_cast<std::size_t>(rowNumber)) sheet.Rows.resize(rowNumber);
+    std::vector<TSheetCell>& cells = sheet.Rows[rowNumber - 1];
+    int nextColumn = 0;
+    for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
+      if (LocalName(c) != "c") continue;
+      const pugi::xml_attribute reference = Attribute(c, "r");
+      int column = reference ? ColumnOf(reference.value()) : nextColumn;
+      if (column < 0) column = nextColumn;
+      if (reference && RowOf(reference.value()) != rowNumber) continue;
+      nextColumn = column + 1;
+      const std::string_view type = Attribute(c, "t").value();
+      TSheetCell cell;
+      if (type == "inlineStr") {
+        AppendText(Child(c, "is"), cell.Text);
+        cell.Type = TSheetCell::TType::Text;
+      } else {
+        const char* value = Child(c, "v").child_value();
+        if (type == "s") {
+          const std::size_t index = static_cast<std::size_t>(std::strtoul(value, nullptr, 10));
+          if (*value && index < strings.size()) cell = {TSheetCell::TType::Text, strings[index]};
+        } else if (type == "str" || type == "e" || type == "d") {
+          cell = {TSheetCell::TType::Text, value};
+        } else if (type == "b") {
+          cell = {TSheetCell::TType::Number, value};
+        } else if (*value) {
+          const std::size_t style = Attribute(c, "s").as_uint();
+          const bool date = style < dateStyles.size() && dateStyles[style];
+          cell = {date ? TSheetCell::TType::Date : TSheetCell::TType::Number, value};
+        }
+      }
+      if (cell.Type == TSheetCell::TType::Text && cell.Text.empty()) continue;
+      if (cell.Type == TSheetCell::TType::Empty) continue;
+      if (cells.size() <= static_cast<std::size_t>(column)) cells.resize(column + 1);
+      cells[column] = std::move(cell);
+    }
+  }
+}
+
+// The relationships of a part: id to target.
+std::map<std::string, std::string> Relationships(const TPackage& package, const std::string& part) {
+  std::map<std::string, std::string> targets;
+  pugi::xml_document document;
+  package.Load(part, document, true);
+  for (pugi::xml_node r : Child(document, "Relationships").children())
+    if (LocalName(r) == "Relationship") targets[Attribute(r, "Id").value()] = Attribute(r, "Target").value();
+  return targets;
+}
+
+// The part of the given relationship type (its last word, e.g. "sharedStrings"); empty if none.
+std::string PartOfType(const TPackage& package, const std::string& relsPart, const std::string& folder,
+                       std::string_view type) {
+  pugi::xml_document document;
+  package.Load(relsPart, document, true);
+  for (pugi::xml_node r : Child(document, "Relationships").children()) {
+    const std::string_view t = Attribute(r, "Type").value();
+    if (t.size() > type.size() && t.substr(t.size() - type.size()) == type &&
+        t[t.size() - type.size() - 1] == '/')
+      return PartName(folder, Attribute(r, "Target").value());
+  }
+  return {};
+}
+
+}  // namespace
+
+TWorkbook ReadXlsx(const std::string& fileName) {
+  const TPackage package(fileName);
+  const std::string workbookPart = "xl/workbook.xml";
+  const std::string folder = "xl/";
+  const std::string rels = "xl/_rels/workbook.xml.rels";
+  pugi::xml_document workbook;
+  package.Load(workbookPart, workbook);
+  const std::map<std::string, std::string> targets = Relationships(package, rels);
+  const std::vector<std::string> strings =
+      SharedStrings(package, PartOfType(package, rels, folder, "sharedStrings"));
+  const std::vector<bool> dateStyles = DateStyles(package, PartOfType(package, rels, folder, "styles"));
+
+  TWorkbook book;
+  for (pugi::xml_node sheet : Child(Child(workbook, "workbook"), "sheets").children()) {
+    if (LocalName(sheet) != "sheet") continue;
+    const auto target = targets.find(Attribute(sheet, "id").value());
+    if (target == targets.end()) continue;
+    book.Sheets.push_back({Attribute(sheet, "name").value(), {}});
+    ReadSheet(package, PartName(folder, target->second), strings, dateStyles, book.Sheets.back());
+  }
+  if (book.Sheets.empty()) throw std::runtime_error("The workbook \"" + fileName + "\" has no sheet.");
+  return book;
+}
