@@ -10,16 +10,11 @@
 
 #include "codec/iransystem.h"
 #include "codec/win1256.h"
-#include "engine/dbf_dbffile.h"
 #include "list/list_schema.h"
+#include "list/list_table_writer.h"
 #include "platform/os/osservices.h"
 
 namespace {
-
-// The lists carry the Arabic Windows language driver in a dBase III header (version byte 0x03);
-// the engine writes the driver byte from level 4 on, with the same version byte.
-constexpr uint8_t kArabicWindowsDriver = 0x7E;
-constexpr int kListTableLevel = kLevelDbase4;
 
 // The contribution rate of the list: employer share and unemployment insurance, in percent.
 constexpr int kListRate = kEmployerRate + kUnemploymentRate;
@@ -102,54 +97,27 @@ std::vector<TListField> SchemaColumns(TListTable table, TListSchema schema) {
 }
 
 // The field's bytes: stored text, or the number's digits.
-void PutValue(TDbfFile& table, int field, const TListField& column, const TValue& value,
-              uint8_t* record) {
+std::string StoredValue(const TListField& column, const TValue& value) {
   if (column.Type == 'N') {
     const int64_t number = std::get<int64_t>(value);
-    if (number < 0 || std::to_string(number).size() > static_cast<size_t>(column.Width))
-      RaiseTooWide(column);
-    table.EncodeField(field, ftLargeint, &number, record, false);
-    return;
+    if (number < 0) RaiseTooWide(column);
+    return std::to_string(number);
   }
   const std::string& text = std::get<std::string>(value);
-  const std::string stored = column.Persian ? DisplayToIranSystem(Utf8ToWin1256(text)) : text;
-  if (stored.size() > static_cast<size_t>(column.Width)) RaiseTooWide(column);
-  table.EncodeField(field, ftString, stored.c_str(), record, false);
+  return column.Persian ? DisplayToIranSystem(Utf8ToWin1256(text)) : text;
 }
 
 void WriteTable(const std::string& fileName, const std::vector<TListField>& columns,
                 const std::vector<TRow>& rows) {
-  TDbfFile table;
-  table.SetFileName(fileName);
-  table.SetMode(amExclusiveCreate);
-  table.SetTableLevel(kListTableLevel);
-  table.SetLanguageId(kArabicWindowsDriver);
-  table.OpenTable();
-
-  TDbfFieldDefs defs(kListTableLevel);
-  for (const TListField& column : columns) {
-    TDbfFieldDef& def = defs.Add();
-    def.SetFieldName(column.Name);
-    def.SetNativeFieldType(static_cast<uint8_t>(column.Type));
-    def.SetSize(column.Width);
-    def.SetPrecision(0);
-  }
-  table.WriteNewHeader(defs, 0);
-
-  std::vector<uint8_t> record(static_cast<size_t>(table.RecordSize()));
+  std::vector<TListColumn> tableColumns;
+  for (const TListField& column : columns) tableColumns.push_back({column.Name, column.Type, column.Width});
+  TListTableWriter table(fileName, tableColumns);
+  std::vector<std::string> values(columns.size());
   for (const TRow& row : rows) {
-    table.BlankRecord(record.data());
-    for (int i = 0; i < static_cast<int>(columns.size()); ++i)
-      PutValue(table, i, columns[i], row.at(columns[i].Name), record.data());
-    table.AppendRecord(record.data());
+    for (std::size_t i = 0; i < columns.size(); ++i) values[i] = StoredValue(columns[i], row.at(columns[i].Name));
+    table.Append(values);
   }
-  table.CloseTable();
-  // An append leaves the table ending with its last record; opening it again for writing puts
-  // back the end-of-file byte other dBase programs look for.
-  table.SetMode(amExclusiveOpen);
-  table.OpenTable();
-  table.CloseTable();
-  if (table.WriteError()) throw std::runtime_error("cannot write " + fileName);
+  table.Close();
 }
 
 // The engine dates a header from the clock; this clock always tells the list's own day.
