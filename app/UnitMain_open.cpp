@@ -9,6 +9,8 @@
 #include "list/list_pair.h"
 #include "dialogs/sdialogs.h"
 #include "engine/dbf.h"
+#include "engine/dbf_dbffile.h"
+#include "engine/dbf_fields.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/ui/dbgrid.h"
 
@@ -25,6 +27,18 @@ std::string OpeningFolder(const std::string& folder) {
   std::string result = absolute.lexically_normal().string();
   if (result.empty() || result.back() != '/') result += '/';
   return result;
+}
+
+// A number is typed up to the width its column has in this file: other writers narrow the
+// list's columns, and a wider number would only be refused when the row is written.
+void TypeNumbersWithinTheFile(TDbf& dataSet) {
+  const TDbfFieldDefs& columns = dataSet.DbfFile()->FieldDefs();
+  for (int i = 0; i < dataSet.FieldCount(); ++i) {
+    TField* field = dataSet.Fields()[i];
+    const TDbfFieldDef* column = columns.FindByName(field->FieldName());
+    if (column && (column->NativeFieldType() == 'N' || column->NativeFieldType() == 'F'))
+      field->SetDisplayWidth(column->Size());
+  }
 }
 
 void ShowMissing(const char* text, const std::string& name) {
@@ -93,4 +107,6 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::OpenPair(const std::string& fo
   worker->SetTableName(workerName);
   header->Open();
   worker->Open();
+  TypeNumbersWithinTheFile(*header);
+  TypeNumbersWithinTheFile(*worker);
 }

@@ -53,9 +53,6 @@ void Declare(TDataSet& dataSet, TListTable table, TListSchema schema,
     if (decl.NewerOnly && schema == TListSchema::Older) continue;
     TField* field = dataSet.Fields().Add(MakeField(decl));
     field->SetDisplayLabel(Utf8ToWin1256(decl.Title));
-    // A number's characters, sign included, as the list's column holds them: the grid lets no
-    // more be typed.
-    if (decl.Type == 'N') field->SetDisplayWidth(decl.Width);
     if (decl.Persian && hook) hook(field);
   }
 }

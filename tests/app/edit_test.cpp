@@ -295,6 +295,28 @@ TEST_F(EditTest, NumbersAreTypedWithinTheirColumn) {
   ExpectUnchanged(false, true);
 }
 
+// Numbers are typed within the width the open file gives the column, which other writers
+// narrow.
+TEST_F(EditTest, NumbersAreTypedWithinTheFilesColumn) {
+  CopyNarrowed(Temp(kWorkerFile), "narrow/DSKWOR0593.DBF", {{"DSW_DD", 1}});
+  CopyIn(Temp(kHeaderFile), "narrow/DSKKAR0593.DBF");
+  ChooseFile(Temp("narrow/DSKWOR0593.DBF"));
+  ASSERT_TRUE(window->DSKWOR1->Active());
+  TDBGrid& grid = *window->sdbgW;
+  GoToCell(grid, 3, "DSW_DD");
+  TypeIntoGrid(grid, "25");
+  EXPECT_EQ(grid.InplaceEditor()->text(), "2");
+  Press(grid, Qt::Key_Escape);
+  Press(grid, Qt::Key_Escape);
+
+  ChooseFile(Temp(kWorkerFile));  // the list's own width again
+  GoToCell(grid, 3, "DSW_DD");
+  TypeIntoGrid(grid, "25");
+  EXPECT_EQ(grid.InplaceEditor()->text(), "25");
+  Press(grid, Qt::Key_Escape);
+  Press(grid, Qt::Key_Escape);
+}
+
 // Closing posts what is still being edited, the header before the workers.
 TEST_F(EditTest, ClosingWritesPendingEditsHeaderFirst) {
   std::vector<std::string> posted;
