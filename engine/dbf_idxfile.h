@@ -130,6 +130,9 @@ class TIndexFile : public TPagedFile {
   // pages bottom-up; the tag's old pages stay unused in the file. EDbfError with the
   // key-violation message when a distinct tag meets a key twice (the tag is then as before).
   void RebuildTag(int i);
+  // Whether a tag holds a key of this record: not when its keys are empty, nor a deleted
+  // record in a distinct tag.
+  static bool TakesPart(const TIndexTag& tag, const uint8_t* record);
   // The key a tag's expression gives for a record, in the tag's key format.
   std::vector<uint8_t> RecordKey(const TIndexTag& tag, const uint8_t* record) const;
 
@@ -158,9 +161,6 @@ class TIndexFile : public TPagedFile {
   uint8_t* TagEntry(int i);
   int32_t TagEntrySize() const;
   bool InsertKeys(int32_t recNo, const uint8_t* record, size_t& done);
-  // Whether a tag holds a key of this record: not when its keys are empty, nor a deleted
-  // record in a distinct tag.
-  static bool TakesPart(const TIndexTag& tag, const uint8_t* record);
   void BuildKeyViolation(const TIndexTag& tag, const uint8_t* key, int32_t heldBy);
 
   TDbfFile& FTable;
