@@ -26,6 +26,7 @@ using TJson = nlohmann::ordered_json;
 // ---- Commands: main.cpp calls each once ----
 void AddInfoCommand(CLI::App& app);
 void AddDumpCommand(CLI::App& app);
+void AddFindCommand(CLI::App& app);
 void AddAppendCommand(CLI::App& app);
 void AddSetCommand(CLI::App& app);
 void AddDeleteCommand(CLI::App& app);
@@ -35,6 +36,7 @@ void AddPackCommand(CLI::App& app);
 void AddEvalCommand(CLI::App& app);
 void AddListCommand(CLI::App& app);  // cmd_list.cpp: list check, list totals
 void AddListSheetCommands(CLI::App& list);  // cmd_list_sheet.cpp: list export, list import
+void AddIndexCommand(CLI::App& app);  // cmd_index.cpp: index list, keys, check, create, rebuild
 
 // Parses the command line and runs the chosen command. Errors (the engine's message, or the
 // tool's own) go to standard error as "dbftool: <message>" and give exit code 1.
@@ -58,10 +60,10 @@ void AddTableOptions(CLI::App& command, TTableOptions& options);
 // One table open through TDbf, with its fields' own translation off (see the top of this file).
 class TOpenTable {
  public:
-  // Sets the ANSI code page, then opens read-only or for shared writing. Engine errors pass;
-  // a table the engine refuses silently, or a text code page that cannot be converted, is an
-  // EToolError.
-  TOpenTable(const TTableOptions& options, bool writable);
+  // Sets the ANSI code page, then opens read-only or for writing, shared or (`exclusive`)
+  // denying others write access. Engine errors pass; a table the engine refuses silently, or a
+  // text code page that cannot be converted, is an EToolError.
+  TOpenTable(const TTableOptions& options, bool writable, bool exclusive = false);
   TDbf& Dataset() { return *FDataset; }
   TDbfFile& File() { return *FDataset->DbfFile(); }
   // The code page of the table's text: --codepage, else the one the engine reads it in.

@@ -50,7 +50,7 @@ void AddTableOptions(CLI::App& command, TTableOptions& options) {
       ->capture_default_str();
 }
 
-TOpenTable::TOpenTable(const TTableOptions& options, bool writable) {
+TOpenTable::TOpenTable(const TTableOptions& options, bool writable, bool exclusive) {
   // The engine takes its default code page from the ANSI one when the first dataset is made.
   CheckCodePage(options.AnsiCodePage);
   SetAnsiCodePage(options.AnsiCodePage);
@@ -61,6 +61,7 @@ TOpenTable::TOpenTable(const TTableOptions& options, bool writable) {
   // Relative names mean the current folder here, not the program's folder.
   dbf.SetTableName(std::filesystem::absolute(options.FileName).string());
   dbf.SetReadOnly(!writable);
+  dbf.SetExclusive(exclusive);
   // A code page the engine does not know leaves the table read-only; with --codepage the
   // text is converted here, so the engine only has to pass the bytes through.
   if (options.CodePage != 0)

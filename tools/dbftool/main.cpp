@@ -6,6 +6,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   AddInfoCommand(app);
   AddDumpCommand(app);
+  AddFindCommand(app);
   AddAppendCommand(app);
   AddSetCommand(app);
   AddDeleteCommand(app);
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
   AddPackCommand(app);
   AddEvalCommand(app);
   AddListCommand(app);
+  AddIndexCommand(app);
   return RunTool(app, argc, argv);
 }
