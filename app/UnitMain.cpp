@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/ordered_dbf.h"
 #include "engine/dbf.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dbgrid.h"
@@ -53,11 +54,13 @@ TfrmCollectiveSecurityInsuranceFloppyEditor::TfrmCollectiveSecurityInsuranceFlop
   resize(kDesignWidth, kDesignHeight);
   CreateControls();
   CreateDataSets();
+  CreateListTools();
 }
 
 TfrmCollectiveSecurityInsuranceFloppyEditor::~TfrmCollectiveSecurityInsuranceFloppyEditor() {
   // The grids are Qt children and outlive these members: unbind them first, then close the
   // datasets (a pending edit is dropped, as when the platform frees the window).
+  FFilterRunner.Stop();
   sdbgK->SetDataSource(nullptr);
   sdbgW->SetDataSource(nullptr);
   for (TDbf* dataSet : {DSKKAR1.get(), DSKWOR1.get(), DSKKAR0.get(), DSKWOR0.get(), tmpDBF.get()})
@@ -171,16 +174,16 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
 }
 
 void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateDataSets() {
-  auto make = [](const char* name) {
-    auto dataSet = std::make_unique<TDbf>(name);
+  auto make = [](std::unique_ptr<TDbf> dataSet) {
     dataSet->SetTableLevel(4);
     return dataSet;
   };
-  DSKKAR1 = make("DSKKAR1");
-  DSKWOR1 = make("DSKWOR1");
-  DSKKAR0 = make("DSKKAR0");
-  DSKWOR0 = make("DSKWOR0");
-  tmpDBF = make("tmpDBF");
+  DSKKAR1 = make(std::make_unique<TDbf>("DSKKAR1"));
+  // The workers can be sorted by a column.
+  DSKWOR1 = make(std::make_unique<TOrderedDbf>("DSKWOR1"));
+  DSKKAR0 = make(std::make_unique<TDbf>("DSKKAR0"));
+  DSKWOR0 = make(std::make_unique<TOrderedDbf>("DSKWOR0"));
+  tmpDBF = make(std::make_unique<TDbf>("tmpDBF"));
   tmpDBF->SetReadOnly(true);
 
   const TCodecFieldHook codec = [this](TField* field) {

@@ -7,11 +7,14 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/filter_run.h"
 #include "app/list_fields.h"
+#include "app/undo_journal.h"
 #include "app/worker_filter.h"
 #include "list/checker.h"
 #include "platform/db/datasource.h"
@@ -21,6 +24,7 @@ class QComboBox;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QTimer;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -31,6 +35,9 @@ class TDbf;
 // The status line's word on a filter value no row can match: the first character in it that a
 // list cannot hold.
 QString UnmatchableFilterReason(const QString& typed);
+
+// The bookmark of a list table's record: its physical record number.
+TBookmark BookmarkOfRecord(int32_t recNo);
 
 // The kind of comparison the worker filter offers for a field, from its data type.
 TFilterClass FieldFilterClass(const TField* field);
@@ -97,6 +104,25 @@ public:
   // Moves the grid of the finding's table to its record and column.
   void lvFindingsActivate(QTreeWidgetItem* Item);
 
+  // ---- Filtering a large list (UnitMain_filter.cpp): from this many worker records on, the
+  // filter waits for typing to pause and then reads the table on a thread of its own; the
+  // grid keeps showing the last result meanwhile.
+  int BackgroundFilterFrom = 5000;
+  // Whether a filter asked for is still to be shown.
+  bool FilterPending() const { return FFilterPending; }
+
+  // ---- List tools under the worker grid (UnitMain_tools.cpp and beside it)
+  QWidget* ToolBar;
+  QPushButton* btnUndo;  // takes back the last posted change of a row (Ctrl+Z)
+  QLineEdit* eFind;      // finds workers by national code, insurance number or name (Ctrl+F, F3)
+  // Takes back the last change posted since the list was opened; a pending edit is cancelled
+  // instead. Each change is written back through the dataset, under the record's lock.
+  void UndoLastChange();
+  // Moves the worker grid to the next worker the find box's text matches.
+  void FindNext();
+  // Orders the workers by the grid column (ascending, descending, then file order).
+  void SortByColumn(int column);
+
 protected:
   void closeEvent(QCloseEvent* event) override;  // FormClose
 
@@ -122,9 +148,55 @@ private:
   // The open pair's files, for the checker; posts pending edits. Raises when no list is open.
   TListPairFiles OpenPairFiles();
 
+  // The filter (UnitMain_filter.cpp).
+  TFilterSpec CurrentFilterSpec() const;
+  TWorkerTable WorkerTableOf() const;
+  void StartFilterRun();
+  void FilterRunDone(std::optional<TFilterResult> result, uint64_t run);
+  // Switches the worker dataset's filter on or off for `spec`, with the records that pass
+  // when known, and reads the grid again.
+  void ApplyFilter(bool on, const TFilterSpec& spec, std::optional<TFilterResult> result);
+  // The status line's word on how many rows the filter shows; empty while no filter is on.
+  QString FilterCountText();
+  // A posted worker record passes or fails the filter anew.
+  void FilterRecordPosted(TDataSet* DataSet);
+  // After a worker record was posted: filter, find results and sort order follow it.
+  void WorkerPosted(TDataSet* DataSet);
+  void CreateListTools();
+  void CreateFilterRun();
+  // Keys of the list tools in the grids (Ctrl+Z, Ctrl+F, F3); true when the key was taken.
+  bool ListToolKey(uint16_t Key, TShiftState Shift);
+  // Forgets what belongs to the list that was open: undo journal, find results, sort order.
+  void ForgetListState();
+
+  // Undo (UnitMain_undo.cpp).
+  void CreateUndo(TDataSet& table);
+  TUndoJournal FUndo;
+  std::map<const TDataSet*, TFieldValues> FEditedFrom;  // a row's values as its edit began
+  bool FUndoing = false;
+
+  // Find (UnitMain_find.cpp).
+  QString FindStatusText() const;
+  void ForgetFound();
+  std::vector<int32_t> FFound;  // physical record numbers of the matches, in grid order
+  bool FFoundValid = false;
+  int FFoundAt = -1;
+
+  // Sort (UnitMain_sort.cpp).
+  void CreateSort();
+  int FSortColumn = -1;  // the worker grid's column the workers are ordered by; -1 file order
+  bool FSortDescending = false;
+
   std::vector<TFinding> FFindings;  // of the last check, in the order lvFindings shows them
   QString FFileText;  // the file box's text as last taken by eFileChange
   TField* FFilterField = nullptr;
   TFilterClass FFilterClass = fcNone;
   bool FUpdatingChooser = false;
+
+  QTimer* FFilterDelay = nullptr;  // the pause in typing before a large list is filtered
+  TFilterSpec FPendingFilter;
+  bool FFilterPending = false;
+  TFilterSpec FAppliedFilter;
+  std::optional<TFilterResult> FFilterResult;
+  TFilterRunner FFilterRunner;
 };

@@ -35,6 +35,7 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::DSKKAR1BeforeInsert(TDataSet* 
 void TfrmCollectiveSecurityInsuranceFloppyEditor::sdbgWKeyDown(TDBGrid*, uint16_t& Key,
                                                               TShiftState Shift) {
   if ((Shift & ssCtrl) && Key == VK_DELETE) Key = 0;
+  if (Key != 0 && ListToolKey(Key, Shift)) Key = 0;
 }
 
 void TfrmCollectiveSecurityInsuranceFloppyEditor::DSKWOR1AfterDelete(TDataSet*) {
@@ -94,5 +95,6 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::dsDSKWORDataChange(TDataSource
   pRecCount->setText(QString("     %1%2%3")
                          .arg(worker->RecNo())
                          .arg(QString::fromUtf8(" از "))
-                         .arg(worker->RecordCount()));
+                         .arg(worker->RecordCount()) +
+                     FilterCountText() + FindStatusText());
 }

@@ -3,11 +3,15 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
+
+#include <atomic>
 
 #include "app/UnitMain.h"
 #include "codec/win1256.h"
 #include "engine/dbf.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/ui/application.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/qt_text.h"
 
@@ -109,19 +113,105 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::SetOperators(TFilterClass filt
   cbOpr->setCurrentIndex(0);
 }
 
+void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateFilterRun() {
+  FFilterDelay = new QTimer(this);
+  FFilterDelay->setSingleShot(true);
+  FFilterDelay->setInterval(150);
+  connect(FFilterDelay, &QTimer::timeout, this, [this] {
+    try {
+      StartFilterRun();
+    } catch (...) {
+      Application()->HandleException();
+    }
+  });
+}
+
 void TfrmCollectiveSecurityInsuranceFloppyEditor::cbValueChange(QObject*) {
   TDataSet* worker = dsDSKWOR.DataSet();
   if (!FFilterField || !worker) return;
+  FFilterRunner.Stop();
+  FFilterDelay->stop();
+  FFilterPending = false;
   const std::optional<std::string> value = TypedValue();
+  const bool on = (!value || !value->empty()) && !cbField->currentText().isEmpty();
+  const TFilterSpec spec = CurrentFilterSpec();
+  if (!on || !worker->Active()) return ApplyFilter(on, spec, std::nullopt);
+  if (value && worker->RecordCount() >= BackgroundFilterFrom) {
+    // Reading a large list takes longer than a keystroke: wait for typing to pause, then read
+    // it away from the window.
+    FPendingFilter = spec;
+    FFilterPending = true;
+    FFilterDelay->start();
+    return;
+  }
+  const std::atomic<bool> never{false};
+  ApplyFilter(on, spec, value ? EvaluateFilter(WorkerTableOf(), spec, never) : std::nullopt);
+}
+
+void TfrmCollectiveSecurityInsuranceFloppyEditor::StartFilterRun() {
+  FFilterRunner.Start(WorkerTableOf(), FPendingFilter,
+                      [this](std::optional<TFilterResult> result, uint64_t run) {
+                        QMetaObject::invokeMethod(
+                            this,
+                            [this, result = std::move(result), run]() mutable {
+                              try {
+                                FilterRunDone(std::move(result), run);
+                              } catch (...) {
+                                Application()->HandleException();
+                              }
+                            },
+                            Qt::QueuedConnection);
+                      });
+}
+
+void TfrmCollectiveSecurityInsuranceFloppyEditor::FilterRunDone(std::optional<TFilterResult> result,
+                                                               uint64_t run) {
+  if (!FFilterPending || run != FFilterRunner.CurrentRun()) return;  // a later value was typed
+  FFilterRunner.Stop();
+  // A run that failed leaves the records to the dataset's own reading, which shows the fault.
+  ApplyFilter(true, FPendingFilter, std::move(result));
+}
+
+void TfrmCollectiveSecurityInsuranceFloppyEditor::ApplyFilter(bool on, const TFilterSpec& spec,
+                                                             std::optional<TFilterResult> result) {
+  FFilterPending = false;
+  FAppliedFilter = spec;
+  FFilterResult = std::move(result);
+  TDataSet* worker = dsDSKWOR.DataSet();
   worker->DisableControls();
   try {
-    worker->SetFiltered((!value || !value->empty()) && !cbField->currentText().isEmpty());
+    worker->SetFiltered(on);
     worker->Refresh();
   } catch (...) {
     worker->EnableControls();
     throw;
   }
   worker->EnableControls();
+}
+
+TFilterSpec TfrmCollectiveSecurityInsuranceFloppyEditor::CurrentFilterSpec() const {
+  return {FFilterField->FieldName(), FieldFilterClass(FFilterField), cbOpr->currentIndex(),
+          OperatorText(), TypedValue()};
+}
+
+TWorkerTable TfrmCollectiveSecurityInsuranceFloppyEditor::WorkerTableOf() const {
+  const auto* worker = static_cast<const TDbf*>(dsDSKWOR.DataSet());
+  return {worker->FilePathFull(), worker->TableName(),
+          worker == DSKWOR1.get() ? TListSchema::Newer : TListSchema::Older};
+}
+
+QString TfrmCollectiveSecurityInsuranceFloppyEditor::FilterCountText() {
+  TDataSet* worker = dsDSKWOR.DataSet();
+  if (!worker || !worker->Filtered() || !FFilterResult) return {};
+  return QString::fromUtf8("     فيلتر: %1 رديف").arg(FFilterResult->Count);
+}
+
+void TfrmCollectiveSecurityInsuranceFloppyEditor::FilterRecordPosted(TDataSet* DataSet) {
+  // The posted record's answer may have changed; the others' stand.
+  if (!FFilterResult) return;
+  const TField* field = DataSet->FindField(FAppliedFilter.FieldName);
+  if (field)
+    FFilterResult->Set(static_cast<TDbf*>(DataSet)->PhysicalRecNo(), FAppliedFilter.Accepts(*field));
 }
 
 std::optional<std::string> TfrmCollectiveSecurityInsuranceFloppyEditor::TypedValue() const {
@@ -141,12 +231,13 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::DSKWOR1FilterRecord(TDataSet* 
   // No usable field (the chooser matches no column, or the field belongs to the other
   // variant's dataset): every worker row is shown.
   if (!FFilterField || FFilterField->DataSet() != DataSet) return;
-  const std::optional<std::string> value = TypedValue();
-  if (!value) {
-    Accept = false;
+  FFilterClass = FieldFilterClass(FFilterField);
+  // The answer of the last reading of the whole table, where it has one for the record.
+  const int32_t recNo = static_cast<TDbf*>(DataSet)->PhysicalRecNo();
+  if (FFilterResult && FFilterResult->Knows(recNo)) {
+    Accept = FFilterResult->Accepted[static_cast<std::size_t>(recNo)];
     return;
   }
-  FFilterClass = FieldFilterClass(FFilterField);
-  Accept = FilterAccepts(FFilterClass, cbOpr->currentIndex(), OperatorText(), *value,
-                         FilterTextOf(FFilterField->Text()), Accept);
+  const TField* field = DataSet->FindField(FAppliedFilter.FieldName);
+  Accept = field && FAppliedFilter.Accepts(*field);
 }

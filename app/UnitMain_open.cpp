@@ -58,6 +58,7 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::eFileChange(QObject*) {
     throw;
   }
   FFileText = eFile->text();
+  ForgetListState();
   for (TDbf* dataSet : {DSKKAR0.get(), DSKWOR0.get(), DSKKAR1.get(), DSKWOR1.get()})
     dataSet->Close();
 

@@ -133,6 +133,10 @@ std::string FilterTextOf(std::string_view text) {
   return upper;
 }
 
+bool FilterTextContains(std::string_view value, std::string_view recordText) {
+  return CompareText(opContains, value, recordText, false);
+}
+
 bool FilterAccepts(TFilterClass filterClass, int operatorIndex, std::string_view operatorText,
                    std::string_view value, std::string_view recordText, bool accept) {
   if (value == "~") {

@@ -19,6 +19,10 @@ std::string FilterValueOf(std::string_view typed);
 // A record's text as the filter compares it: ASCII letters upper-cased.
 std::string FilterTextOf(std::string_view text);
 
+// Whether `value` (as FilterValueOf gives it) occurs in a record's text (as FilterTextOf gives
+// it): the "contains" condition of the text operators.
+bool FilterTextContains(std::string_view value, std::string_view recordText);
+
 // Whether the record passes. `operatorIndex` is the selected entry of the operator list and
 // `operatorText` its trimmed text; `accept` is the answer when the condition does not decide
 // (it arrives true from the dataset).

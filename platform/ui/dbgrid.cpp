@@ -266,12 +266,22 @@ int TDBGrid::TitleWidthFor(const QString& title) const {
 
 QVariant TDBGrid::IndicatorText(int row) const {
   TDataSet* dataSet = BoundDataSet();
-  if (!(FOptions & dgIndicator) || !dataSet || row != FDataLink->ActiveRecord()) return QString();
+  if (!(FOptions & dgIndicator) || !dataSet) return QString();
+  QString mark;
+  if (RowMarked && row < FDataLink->RecordCount()) {
+    const int saved = FDataLink->ActiveRecord();
+    FDataLink->SetActiveRecord(row);
+    const bool marked = RowMarked();
+    FDataLink->SetActiveRecord(saved);
+    if (marked) mark = QString(QChar(0x2022));
+  }
+  if (row != FDataLink->ActiveRecord()) return mark;
   switch (dataSet->State()) {
-    case dsEdit: return QStringLiteral("I");
-    case dsInsert: return QStringLiteral("*");
+    case dsEdit: return QStringLiteral("I") + mark;
+    case dsInsert: return QStringLiteral("*") + mark;
     default:
-      return layoutDirection() == Qt::RightToLeft ? QString(QChar(0x25C0)) : QString(QChar(0x25B6));
+      return (layoutDirection() == Qt::RightToLeft ? QString(QChar(0x25C0)) : QString(QChar(0x25B6))) +
+             mark;
   }
 }
 
@@ -313,9 +323,17 @@ void TDBGrid::LinkDataChanged() {
   if (EditorMode() && !FEditModified) LoadEditorText();
 }
 
-// Only the row indicator changes: entering or leaving edit state leaves the editor's text, caret
-// and selection as the user has them, so the key that started the edit acts on them.
-void TDBGrid::LinkEditingChanged() { FModel->Refresh(); }
+// Entering or leaving edit state leaves the editor's text, caret and selection as the user has
+// them, so the key that started the edit acts on them; only a record cancelled by the program
+// takes the editor's change with it: kept, it would be written into the record edited next.
+void TDBGrid::LinkEditingChanged() {
+  FModel->Refresh();
+  TDataSet* dataSet = BoundDataSet();
+  if (FEditModified && dataSet && dataSet->State() == dsBrowse) {
+    FEditModified = false;
+    LoadEditorText();
+  }
+}
 
 void TDBGrid::LinkRecordChanged(TField* field) {
   FModel->Refresh();

@@ -77,6 +77,9 @@ public:
   // setting Key to 0 swallows the key.
   TKeyEvent OnKeyDown;
   TConfirmProc ConfirmDelete;
+  // Asked for each shown row while the dataset's fields read it: whether the row indicator
+  // marks the row (a dot beside the current-row sign).
+  std::function<bool()> RowMarked;
 
   // ---- For the model, the columns and the link
   TDataLink& DataLink() const;

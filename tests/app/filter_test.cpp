@@ -185,9 +185,47 @@ TEST_F(FilterTest, StatusLineCountsEveryRecordWhileFiltered) {
   Filter(U(u"كاركرد"), "<", "29");
   const std::vector<int> shown = RecNos(Rows());
   ASSERT_GE(shown.size(), 2u);
-  EXPECT_EQ(window->pRecCount->text(), QString("     %1").arg(shown[0]) + U(u" از ") + "36");
+  // ... and how many rows the filter shows.
+  const QString count = U(u"     فيلتر: ") + QString::number(shown.size()) + U(u" رديف");
+  EXPECT_EQ(window->pRecCount->text(), QString("     %1").arg(shown[0]) + U(u" از ") + "36" + count);
   Press(*window->sdbgW, Qt::Key_Down);
-  EXPECT_EQ(window->pRecCount->text(), QString("     %1").arg(shown[1]) + U(u" از ") + "36");
+  EXPECT_EQ(window->pRecCount->text(), QString("     %1").arg(shown[1]) + U(u" از ") + "36" + count);
+}
+
+// A posted edit counts at once: the row it leaves or joins the filter's rows.
+TEST_F(FilterTest, FilterCountFollowsAPostedEdit) {
+  Filter(U(u"كاركرد"), ">", "29");
+  const std::size_t before = Rows().size();
+  Worker()->First();
+  Worker()->Edit();
+  Worker()->FieldByName("DSW_DD")->SetAsString("1");
+  Worker()->Post();
+  EXPECT_TRUE(window->pRecCount->text().endsWith(U(u"فيلتر: ") + QString::number(before - 1) + U(u" رديف")))
+      << window->pRecCount->text().toStdString();
+}
+
+// A large list is filtered once typing pauses, away from the window: the grid keeps the last
+// result until the new one is read, and only the last value typed is applied.
+TEST_F(FilterTest, LargeListIsFilteredWhenTypingPauses) {
+  window->BackgroundFilterFrom = 0;  // the sample list counts as large
+  ChooseFilterField(U(u"كاركرد"));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !window->FilterPending(); }));
+  ChooseOperator(">");
+  TypeValue("2");
+  TypeValue("29");
+  EXPECT_TRUE(window->FilterPending());
+  EXPECT_FALSE(Worker()->Filtered());
+  EXPECT_EQ(Rows().size(), all.size());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !window->FilterPending(); }));
+  EXPECT_TRUE(Worker()->Filtered());
+  EXPECT_EQ(RecNos(Rows()), RecNos(all, [](const TRow& r) { return r.Days > 29; }));
+  EXPECT_TRUE(window->pRecCount->text().endsWith(
+      U(u"فيلتر: ") + QString::number(RecNos(all, [](const TRow& r) { return r.Days > 29; }).size()) +
+      U(u" رديف")));
+  // Clearing the value shows every row at once.
+  window->cbValue->clear();
+  EXPECT_FALSE(window->FilterPending());
+  EXPECT_EQ(Rows().size(), all.size());
 }
 
 }  // namespace
