@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "app/UnitMain.h"
+#include "app/ordered_dbf.h"
 #include "codec/win1256.h"
 #include "engine/dbf.h"
 #include "platform/rtl/sysutils.h"
@@ -180,6 +181,16 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::ApplyFilter(bool on, const TFi
   TDataSet* worker = dsDSKWOR.DataSet();
   worker->DisableControls();
   try {
+    // Rows the filter's reading of the table hides are not read again.
+    if (auto* ordered = dynamic_cast<TOrderedDbf*>(worker)) {
+      if (on && FFilterResult)
+        ordered->SetHidden([this](int32_t recNo) {
+          return FFilterResult && FFilterResult->Knows(recNo) &&
+                 !FFilterResult->Accepted[static_cast<std::size_t>(recNo)];
+        });
+      else
+        ordered->SetHidden(nullptr);
+    }
     worker->SetFiltered(on);
     worker->Refresh();
   } catch (...) {

@@ -51,7 +51,17 @@ void TOrderedDbf::SetOrder(const std::string& fieldName, bool descending) {
   }
 }
 
-void TOrderedDbf::ClearOrder() { DropIndex(); }
+void TOrderedDbf::ClearOrder() {
+  DropIndex();
+  if (FHidden) ReadOrder();
+  CursorPosChanged();
+}
+
+void TOrderedDbf::SetHidden(std::function<bool(int32_t recNo)> hidden) {
+  FHidden = std::move(hidden);
+  if (!FIndex) ReadOrder();
+  CursorPosChanged();
+}
 
 void TOrderedDbf::DropIndex() {
   FIndex.reset();
@@ -67,9 +77,15 @@ void TOrderedDbf::DropIndex() {
 
 void TOrderedDbf::ReadOrder() {
   FOrder.clear();
-  TTagTree& tag = FIndex->Cursor();
-  tag.First();
-  while (tag.Next()) FOrder.push_back(tag.RecNo());
+  FPlace = 0;
+  if (FIndex) {
+    TTagTree& tag = FIndex->Cursor();
+    tag.First();
+    while (tag.Next()) FOrder.push_back(tag.RecNo());
+  } else if (FHidden && Active()) {
+    FOrder.resize(static_cast<std::size_t>(std::max(RecordCount(), 0)));
+    for (std::size_t i = 0; i < FOrder.size(); ++i) FOrder[i] = static_cast<int32_t>(i) + 1;
+  }
   const int32_t last = FOrder.empty() ? 0 : *std::max_element(FOrder.begin(), FOrder.end());
   FPlaceOf.assign(static_cast<std::size_t>(last) + 1, 0);
   for (std::size_t i = 0; i < FOrder.size(); ++i)
@@ -77,7 +93,7 @@ void TOrderedDbf::ReadOrder() {
 }
 
 TGetResult TOrderedDbf::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
-  if (!FIndex) return TDbf::GetRecord(buffer, mode, doCheck);
+  if (!OwnWalk()) return TDbf::GetRecord(buffer, mode, doCheck);
   const auto count = static_cast<int32_t>(FOrder.size());
   for (;;) {
     if (mode == gmNext) {
@@ -94,6 +110,10 @@ TGetResult TOrderedDbf::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCh
       return grError;
     }
     const int32_t recNo = FOrder[static_cast<std::size_t>(FPlace) - 1];
+    if (FHidden && FHidden(recNo)) {
+      if (mode == gmCurrent) return grError;
+      continue;
+    }
     TDbf::InternalGotoBookmark(&recNo);
     // Deleted and filtered-out records are the table dataset's to skip.
     const TGetResult result = TDbf::GetRecord(buffer, gmCurrent, doCheck);
@@ -117,7 +137,7 @@ void TOrderedDbf::InternalLast() {
 
 void TOrderedDbf::InternalGotoBookmark(const void* bookmark) {
   TDbf::InternalGotoBookmark(bookmark);
-  if (!FIndex) return;
+  if (!OwnWalk()) return;
   int32_t recNo = 0;
   std::memcpy(&recNo, bookmark, sizeof recNo);
   FPlace = recNo > 0 && static_cast<std::size_t>(recNo) < FPlaceOf.size()
@@ -126,14 +146,13 @@ void TOrderedDbf::InternalGotoBookmark(const void* bookmark) {
 }
 
 void TOrderedDbf::InternalSetToRecord(TRecordBuffer buffer) {
-  if (!FIndex) return TDbf::InternalSetToRecord(buffer);
+  if (!OwnWalk()) return TDbf::InternalSetToRecord(buffer);
   if (!buffer || HeaderOf(buffer).BookmarkFlag == bfInserted) return;
-  TDbf::InternalGotoBookmark(&HeaderOf(buffer).PhysRecordNo);
-  FPlace = HeaderOf(buffer).SeqPosition;
+  InternalGotoBookmark(&HeaderOf(buffer).PhysRecordNo);
 }
 
 void TOrderedDbf::SetRecNo(int value) {
-  if (!FIndex) return TDbf::SetRecNo(value);
+  if (!OwnWalk()) return TDbf::SetRecNo(value);
   CheckBrowseMode();
   if (value == RecNo()) return;
   DoBeforeScroll();
@@ -160,5 +179,6 @@ void TOrderedDbf::InternalPost() {
 
 void TOrderedDbf::InternalClose() {
   DropIndex();
+  FHidden = nullptr;
   TDbf::InternalClose();
 }

@@ -4,11 +4,17 @@
 // dataset closes. The tag's entries, walked once, give each record its place; an edit posted
 // through the dataset moves its entry in the tag, and the record takes its new place.
 //
-// While ordered, RecNo is the record's place in the order and records other programs append
-// meanwhile are not shown until the order is asked for again. Without an order the dataset is
-// the plain table dataset.
+// It can also pass over records its owner already knows to be hidden (a filter worked out for
+// the whole table) without reading them, so that a filter that shows few rows of a large table
+// does not read the table again at every refresh.
+//
+// While ordered or passing over hidden records, RecNo is the record's place in the walk (in
+// file order its physical number), and records other programs append meanwhile are not shown
+// until the order or the hidden records are set again. Otherwise the dataset is the plain table
+// dataset.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +34,8 @@ public:
   // Back to file order.
   void ClearOrder();
   bool Ordered() const { return FIndex != nullptr; }
+  // Records for which `hidden` answers true are passed over unread; nullptr: none.
+  void SetHidden(std::function<bool(int32_t recNo)> hidden);
   // The temporary index file while ordered.
   const std::string& IndexFileName() const { return FIndexFileName; }
 
@@ -43,11 +51,14 @@ protected:
   void InternalClose() override;
 
 private:
-  // The tag's record numbers from first to last, and each record's place (1-based).
+  // The records walked, from first to last (the tag's, or the file's), and each one's place.
   void ReadOrder();
   void DropIndex();
 
+  bool OwnWalk() const { return FIndex || FHidden; }
+
   std::unique_ptr<TIndexFile> FIndex;
+  std::function<bool(int32_t recNo)> FHidden;
   std::string FIndexFileName;
   std::vector<int32_t> FOrder;
   std::vector<int32_t> FPlaceOf;  // by physical record number; 0 when not in the order

@@ -1,6 +1,8 @@
-// The list editor window over a list of 100,000 workers, as a clerk meets it: from creating
-// the window to the first rows painted, Ctrl+End in the worker grid, and a ten-digit national
-// code typed into the filter's value box one key at a time. Offscreen (QT_QPA_PLATFORM).
+// The list editor window over a list of 100,000 workers, as a clerk meets it: from the program's
+// start to the first rows painted (`since_start_ms`: the application object, the window and the
+// list opened, once), from creating a window to its first rows painted, Ctrl+End in the worker
+// grid, and a ten-digit national code typed into the filter's value box one key at a time.
+// Offscreen (QT_QPA_PLATFORM).
 //
 // The filter benchmark reports two figures besides its time: `freeze_ms`, the longest the
 // window's event loop was kept from running while the value was typed (keys 30 ms apart), and
@@ -33,6 +35,9 @@ constexpr int kWorkers = 100000;
 
 using TWindow = TfrmCollectiveSecurityInsuranceFloppyEditor;
 
+// Since the program started (the list already written).
+QElapsedTimer sinceStart;
+
 QString WorkerFile() { return QString::fromStdString(bench::SampleListPair(kWorkers).WorkerFile); }
 
 // Runs the event loop for `milliseconds`; answers the longest single turn of it, in ms.
@@ -62,6 +67,16 @@ std::unique_ptr<TWindow> OpenWindow() {
   window->sdbgW->View()->repaint();
   return window;
 }
+
+void BM_StartToData(benchmark::State& state) {
+  std::unique_ptr<TWindow> window;
+  for (auto _ : state) {
+    window = OpenWindow();
+    QApplication::processEvents(QEventLoop::AllEvents);
+  }
+  state.counters["since_start_ms"] = static_cast<double>(sinceStart.nsecsElapsed()) / 1e6;
+}
+BENCHMARK(BM_StartToData)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_OpenToData(benchmark::State& state) {
   (void)WorkerFile();
@@ -124,6 +139,8 @@ BENCHMARK(BM_FilterNationalCode)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  (void)WorkerFile();
+  sinceStart.start();
   TApplication application(argc, argv);
   SetAnsiCodePage(1256);
   benchmark::Initialize(&argc, argv);

@@ -112,6 +112,23 @@ TEST_F(SortTest, AnEditedKeyMovesItsRow) {
                              [](const auto& a, const auto& b) { return a.second < b.second; }));
 }
 
+TEST_F(SortTest, FilteredRowsKeepTheOrder) {
+  ClickTitle("DSW_ID1");
+  ChooseFilterField(U(u"كاركرد"));
+  ChooseOperator("<");
+  TypeValue("29");
+  const auto rows = Rows("DSW_ID1");
+  ASSERT_GE(rows.size(), 2u);
+  ASSERT_LT(rows.size(), 36u);
+  EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; }));
+  ClickTitle("DSW_ID1");
+  ClickTitle("DSW_ID1");  // file order, still filtered
+  const auto fileOrder = Rows("DSW_ID1");
+  EXPECT_EQ(fileOrder.size(), rows.size());
+  EXPECT_TRUE(std::is_sorted(fileOrder.begin(), fileOrder.end()));
+}
+
 TEST_F(SortTest, ClosingTheWindowRemovesTheIndex) {
   ClickTitle("DSW_LNAME");
   const std::string index = IndexFile();
