@@ -127,6 +127,7 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
   DeclareWorkerColumns(*sdbgW);
   layout->addWidget(sdbgW, 1);
   CreateCheckControls();
+  CreateSheetControls();
   layout->addWidget(lvFindings);
 
   pRecCount = new QLabel(this);
@@ -136,7 +137,12 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
   pRecCount->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
   pRecCount->setAutoFillBackground(true);
   pRecCount->setBackgroundRole(QPalette::Base);
-  layout->addWidget(pRecCount);
+  // The sheet buttons sit beside the status line: the top row is full at the designed width.
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(pRecCount, 1);
+  bottom->addWidget(btnExport);
+  bottom->addWidget(btnImport);
+  layout->addLayout(bottom);
 
   OpenDialog1 = [](QWidget* parent) -> std::optional<QString> {
     const QString path = QFileDialog::getOpenFileName(
@@ -160,6 +166,10 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
   connect(btnCheck, &QPushButton::clicked, this, [this] { Guarded([&] { btnCheckClick(btnCheck); }); });
   connect(btnTotals, &QPushButton::clicked, this,
           [this] { Guarded([&] { btnTotalsClick(btnTotals); }); });
+  connect(btnExport, &QPushButton::clicked, this,
+          [this] { Guarded([&] { btnExportClick(btnExport); }); });
+  connect(btnImport, &QPushButton::clicked, this,
+          [this] { Guarded([&] { btnImportClick(btnImport); }); });
   // Double-click and Enter.
   connect(lvFindings, &QTreeWidget::itemActivated, this,
           [this](QTreeWidgetItem* item) { Guarded([&] { lvFindingsActivate(item); }); });

@@ -61,11 +61,18 @@ public:
   QComboBox* cbOpr;
   QPushButton* btnCheck;   // "بررسی ليست": runs the list checker
   QPushButton* btnTotals;  // "محاسبه جمع‌ها": writes the header totals the rows give
+  QPushButton* btnExport;  // "خروجی اکسل": the open list to a workbook or CSV
+  QPushButton* btnImport;  // "ساخت ليست از اکسل": a new list from a sheet
   TDBGrid* sdbgK;
   TDBGrid* sdbgW;
   QTreeWidget* lvFindings;  // the checker's findings, under the grids; hidden until a check
   QLabel* pRecCount;
   TOpenDialogProc OpenDialog1;
+  // The sheet dialogs (UnitMain_sheet.cpp): the file to export to, the sheet to import, the
+  // folder of the new list.
+  TOpenDialogProc SaveSheetDialog;
+  TOpenDialogProc OpenSheetDialog;
+  TOpenDialogProc ListFolderDialog;
 
   // ---- Datasets and data sources
   std::unique_ptr<TDbf> DSKKAR1;
@@ -101,6 +108,10 @@ public:
   // they read what the grids show.
   void btnCheckClick(QObject* Sender);
   void btnTotalsClick(QObject* Sender);
+  // Spreadsheets (UnitMain_sheet.cpp), with progress for long work; an import's findings go to
+  // the findings panel and the new list is opened.
+  void btnExportClick(QObject* Sender);
+  void btnImportClick(QObject* Sender);
   // Moves the grid of the finding's table to its record and column.
   void lvFindingsActivate(QTreeWidgetItem* Item);
 
@@ -129,6 +140,7 @@ protected:
 private:
   void CreateControls();
   void CreateCheckControls();
+  void CreateSheetControls();
   void CreateDataSets();
   // Lays the top panel's controls out in one right-to-left row (a QHBoxLayout on Panel1, to
   // which later controls are added).

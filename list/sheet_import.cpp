@@ -82,7 +82,7 @@ public:
     if (!HasErrors()) ConvertWorkers();
     if (HasErrors()) return Done(result);
 
-    if (!FOptions.Force) {
+    if (!FOptions.Replace) {
       for (const std::string& name : {FOptions.HeaderFileName, FOptions.WorkerFileName}) {
         if (FindListFile(folder.empty() ? std::string() : (dir / "").string(), name).empty()) continue;
         result.Outcome = TImportOutcome::Exists;

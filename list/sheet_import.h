@@ -2,7 +2,7 @@
 // title, each cell turned into the bytes its field stores, the header from a header sheet or
 // from given values, the totals computed, the pair written in the newer schema and checked.
 // Nothing is written while a cell cannot be stored, nor while the checker has errors or
-// warnings, nor over an existing list, unless the caller goes on despite them (Force).
+// warnings, nor over an existing list, unless the caller goes on despite them (Force, Replace).
 #pragma once
 
 #include <map>
@@ -35,15 +35,17 @@ struct TImportOptions {
   std::map<std::string, std::string> HeaderValues;
   std::string HeaderFileName = "DSKKAR00.DBF";
   std::string WorkerFileName = "DSKWOR00.DBF";
-  // Go on despite the checker's findings, and replace an existing list.
+  // Go on despite the checker's findings.
   bool Force = false;
+  // Replace a list already in the folder.
+  bool Replace = false;
 };
 
 enum class TImportOutcome {
   Written,      // the pair is in place
   SheetErrors,  // a cell or column cannot be stored: nothing written, whatever Force says
   Findings,     // the checker found errors or warnings: nothing written without Force
-  Exists,       // a table of that name is in the folder: nothing written without Force
+  Exists,       // a table of that name is in the folder: nothing written without Replace
 };
 
 struct TImportResult {

@@ -36,6 +36,7 @@ struct TImportCommand {
   std::string Sheet;
   std::string Out;
   std::string Lang = "en";
+  bool Force = false;
   TImportOptions Options;
 };
 
@@ -109,9 +110,12 @@ void AddListSheetCommands(CLI::App& list) {
         },
         help);
   }
-  in->add_flag("--force", import->Options.Force,
+  in->add_flag("--force", import->Force,
                "write despite the checker's findings, replacing an existing list");
   in->add_option("--lang", import->Lang, "language of the messages: en or fa")
       ->check(CLI::IsMember({"en", "fa"}));
-  in->callback([import] { Import(*import); });
+  in->callback([import] {
+    import->Options.Force = import->Options.Replace = import->Force;
+    Import(*import);
+  });
 }
