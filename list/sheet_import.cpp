@@ -78,8 +78,11 @@ public:
       if (FHeaderSheet) FHeader = Layout(*FHeaderSheet, TListTable::Header);
       RequireColumns();
     }
-    if (!HasErrors()) ConvertHeader();
-    if (!HasErrors()) ConvertWorkers();
+    // Every bad cell is reported at once, the header's and the workers'.
+    if (!HasErrors()) {
+      ConvertHeader();
+      ConvertWorkers();
+    }
     if (HasErrors()) return Done(result);
 
     if (!FOptions.Replace) {
