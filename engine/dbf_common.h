@@ -8,7 +8,10 @@
 
 #include <bit>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/rtl/sysutils.h"
 
@@ -26,6 +29,28 @@ class EDbfWriteError : public EDbfError {
 // The one place engine errors are raised from (a breakpoint here catches them all).
 [[noreturn]] void RaiseDbfError(const std::string& message);
 [[noreturn]] void RaiseDbfWriteError(const std::string& message);
+
+// ---- The way back of a multi-step change ----
+// Runs its action when the scope is left by an exception: the one way back of an operation whose
+// steps must be put back when a later one fails. A failure on the way back is swallowed: the
+// failure already on its way is the one the caller hears of.
+class TUndoOnFailure {
+ public:
+  explicit TUndoOnFailure(std::function<void()> undo) : FUndo(std::move(undo)) {}
+  ~TUndoOnFailure() {
+    if (std::uncaught_exceptions() <= FExceptions) return;
+    try {
+      FUndo();
+    } catch (...) {
+    }
+  }
+  TUndoOnFailure(const TUndoOnFailure&) = delete;
+  TUndoOnFailure& operator=(const TUndoOnFailure&) = delete;
+
+ private:
+  std::function<void()> FUndo;
+  int FExceptions = std::uncaught_exceptions();
+};
 
 // ---- Table levels (the dataset's TableLevel numbers) ----
 constexpr int kLevelDbase3 = 3;

@@ -33,30 +33,9 @@ int LevelFromVersion(uint8_t version, uint8_t languageId) {
   return version == 0x30 || version == 0x31 ? kLevelFoxPro : 0;
 }
 
-// Runs its action when the scope is left by an exception: the one way back of an operation whose
-// steps must be put back when a later one fails. A failure on the way back is swallowed: the
-// failure already on its way is the one the caller hears of.
-class TUndoOnFailure {
- public:
-  explicit TUndoOnFailure(std::function<void()> undo) : FUndo(std::move(undo)) {}
-  ~TUndoOnFailure() {
-    if (std::uncaught_exceptions() <= FExceptions) return;
-    try {
-      FUndo();
-    } catch (...) {
-    }
-  }
-  TUndoOnFailure(const TUndoOnFailure&) = delete;
-  TUndoOnFailure& operator=(const TUndoOnFailure&) = delete;
-
- private:
-  std::function<void()> FUndo;
-  int FExceptions = std::uncaught_exceptions();
-};
-
 }  // namespace
 
-TDbfFile::TDbfFile() = default;
+TDbfFile::TDbfFile() : FIndexFileFactory(NewIndexOfTable) {}
 
 TDbfFile::~TDbfFile() {
   try {
@@ -85,6 +64,7 @@ void TDbfFile::OpenTable() {
   FForceClose = false;
   FStampPending = false;
   FDropMdxLink = false;
+  FMdxLeftOut = false;
   OpenStorage();
   if (IsCreateMode(Mode())) return;
   try {
@@ -289,17 +269,26 @@ void TDbfFile::OpenMemoFile() {
   if (FFieldDefs.HasMemoFields() && FMemoFileFactory) FMemoFile = FMemoFileFactory(*this);
 }
 
+// An index file that the open leaves out, or that keeps no keys, stays linked in the header
+// until the first write unlinks it: reading the table changes nothing, and no write goes around
+// an index the header still vouches for.
 void TDbfFile::OpenProductionIndex() {
   if (FTableLevel == kLevelFoxPro || Header()[kDbfHeaderMdxFlag] == 0) return;
   std::string mdxName = ChangeFileExtension(FileName(), ".mdx");
-  if (IsMemoryMode(Mode())) return;
+  if (IsMemoryMode(Mode()) || !FIndexFileFactory) {
+    FMdxLeftOut = true;
+    return;
+  }
   if (OsServices().FileExists(mdxName)) {
-    if (!FIndexFileFactory) return;
     std::unique_ptr<TTableIndexFile> mdx = FIndexFileFactory(*this, mdxName);
     mdx->SetMode(Mode());
     mdx->SetAutoCreate(false);
     mdx->OpenIndex();
-    if (mdx->ForceClose()) return;
+    if (mdx->ForceClose()) {
+      FMdxLeftOut = true;
+      return;
+    }
+    FMdxLeftOut = !mdx->Maintained();
     FMdxFile = mdx.get();
     for (const std::string& name : mdx->IndexNames()) FIndexNames.emplace_back(name, FMdxFile);
     FIndexFiles.push_back(std::move(mdx));
@@ -314,6 +303,27 @@ void TDbfFile::OpenProductionIndex() {
   } else {
     FForceClose = true;
   }
+}
+
+void TDbfFile::UnlinkLeftOutIndex() {
+  if (!FMdxLeftOut) return;
+  {
+    TSlotLock header(*this, 0);
+    LoadHeader();
+    Header()[kDbfHeaderMdxFlag] = 0;
+    StampHeader();
+    // Exclusive modes keep header changes until close; this one must be on disk first.
+    SaveHeader();
+  }
+  if (WriteError()) RaiseWriteError(STRING_WRITE_ERROR);
+  FMdxLeftOut = false;
+}
+
+TTableIndexFile* TDbfFile::FindIndexFile(const std::string& name) const {
+  for (const auto& [indexName, index] : FIndexNames) {
+    if (SameText(indexName, name)) return index;
+  }
+  return nullptr;
 }
 
 void TDbfFile::CloseTable() {
@@ -460,6 +470,7 @@ void TDbfFile::RaiseWriteError(const char* message) {
 }
 
 int32_t TDbfFile::AppendRecord(uint8_t* record) {
+  UnlinkLeftOutIndex();
   const int32_t n = LockAppendSlot();
   FAppendSlot = n;
   // Released and forgotten on every way out: a later stamp must not take the slot for ours.
@@ -514,6 +525,12 @@ void TDbfFile::LockForEdit(int32_t recNo, uint8_t* buffer) {
   (void)ReadRecordAt(recNo, buffer);
   std::memcpy(FPrevBuffer.data(), buffer, FPrevBuffer.size());
   if (FLockField) {
+    try {
+      UnlinkLeftOutIndex();
+    } catch (...) {
+      UnlockSlot(recNo);
+      throw;
+    }
     StampLockField(buffer);
     WriteRecordAt(recNo, buffer);
     // Reported here, where it failed, and not by the commit or append that comes next.
@@ -525,27 +542,38 @@ void TDbfFile::LockForEdit(int32_t recNo, uint8_t* buffer) {
 }
 
 void TDbfFile::CommitEdit(int32_t recNo, uint8_t* buffer) {
+  UnlinkLeftOutIndex();
   const uint8_t* prev = FPrevBuffer.data();
-  auto restoreKeys = [&](size_t count) {
-    for (size_t k = count; k-- > 0;) (void)FIndexFiles[k]->Update(recNo, buffer, prev);
-  };
-  for (size_t k = 0; k < FIndexFiles.size(); ++k) {
-    if (FIndexFiles[k]->Update(recNo, prev, buffer)) continue;
-    std::string message = FIndexFiles[k]->TakeKeyViolation();
-    restoreKeys(k);
-    RaiseDbfError(message);
+  // Index files whose keys moved to the new record; on any failure they move back, last first.
+  // A file that fails puts back its own tags before it raises or refuses.
+  size_t moved = 0;
+  const TUndoOnFailure undo([&] {
+    while (moved > 0) (void)FIndexFiles[--moved]->Update(recNo, buffer, prev);
+    ResetWriteError();
+  });
+  for (; moved < FIndexFiles.size(); ++moved) {
+    if (!FIndexFiles[moved]->Update(recNo, prev, buffer))
+      RaiseDbfError(FIndexFiles[moved]->TakeKeyViolation());
   }
   WriteRecordAt(recNo, buffer);
-  UnlockSlot(recNo);
+  // The record on disk is still the previous one when the write failed: its keys go back.
   if (WriteError()) {
-    // The record on disk is still the previous one: its keys go back as they were.
-    restoreKeys(FIndexFiles.size());
-    RaiseWriteError(STRING_WRITE_ERROR);
+    UnlockSlot(recNo);
+    RaiseDbfWriteError(STRING_WRITE_ERROR);
   }
+  UnlockSlot(recNo);
 }
 
 void TDbfFile::NotifyDeletion(int32_t recNo, const uint8_t* buffer) {
   for (auto& index : FIndexFiles) index->RecordDeleted(recNo, buffer);
+}
+
+void TDbfFile::CheckKeys(int32_t recNo, const uint8_t* record) {
+  const uint8_t* prev = recNo > 0 ? FPrevBuffer.data() : nullptr;
+  for (auto& index : FIndexFiles) {
+    std::string refusal = index->KeyRefusal(recNo, prev, record);
+    if (!refusal.empty()) RaiseDbfError(refusal);
+  }
 }
 
 // ---- Exclusive access ----

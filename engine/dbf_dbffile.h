@@ -81,15 +81,23 @@ class TTableIndexFile : public TPagedFile {
   virtual void OpenIndex() = 0;
   virtual void CloseIndex() = 0;  // flushes first
   virtual bool ForceClose() const = 0;
+  // Whether the file keeps its keys: false after a language mismatch answered lsNoEdit.
+  virtual bool Maintained() const = 0;
   // The names it answers to: its tag names (MDX) or its file name (NDX).
   virtual std::vector<std::string> IndexNames() const = 0;
   // Record changes. Insert and Update answer false when a key is refused; the message is then
-  // pending in TakeKeyViolation(). Delete removes the keys of a record that was inserted.
+  // pending in TakeKeyViolation(), and the file holds the keys it held before. Delete removes
+  // the keys of a record that was inserted. A failed write raises EDbfWriteError after putting
+  // back what it can.
   [[nodiscard]] virtual bool Insert(int32_t recNo, const uint8_t* record) = 0;
   [[nodiscard]] virtual bool Update(int32_t recNo, const uint8_t* oldRecord,
                                     const uint8_t* newRecord) = 0;
   virtual void Delete(int32_t recNo, const uint8_t* record) = 0;
   virtual void RecordDeleted(int32_t recNo, const uint8_t* record) = 0;
+  // The key-violation message Insert (oldRecord null) or Update would give for the record now,
+  // empty when its keys would be taken; changes nothing.
+  virtual std::string KeyRefusal(int32_t recNo, const uint8_t* oldRecord,
+                                 const uint8_t* newRecord) = 0;
   // The pending key-violation message, cleared by taking it.
   virtual std::string TakeKeyViolation() = 0;
 };
@@ -101,6 +109,9 @@ using TMemoFileFactory = std::function<std::unique_ptr<TPagedFile>(TDbfFile& tab
 // locale-error handler; the index unit provides it.
 using TIndexFileFactory =
     std::function<std::unique_ptr<TTableIndexFile>(TDbfFile& table, const std::string& fileName)>;
+// The index unit's factory (engine/dbf_idxfile.cpp), which every table file starts with: no
+// user of a table writes around the indexes its header declares.
+std::unique_ptr<TTableIndexFile> NewIndexOfTable(TDbfFile& table, const std::string& fileName);
 
 class TDbfFile : public TPagedFile {
  public:
@@ -122,6 +133,8 @@ class TDbfFile : public TPagedFile {
   void SetOnLocaleError(TDbfLocaleErrorEvent handler) { FOnLocaleError = std::move(handler); }
   void SetOnIndexMissing(TDbfIndexMissingEvent handler) { FOnIndexMissing = std::move(handler); }
   void SetMemoFileFactory(TMemoFileFactory factory) { FMemoFileFactory = std::move(factory); }
+  // Every table file starts with NewIndexOfTable; a table file without one opens no index, and
+  // a production index left out that way is unlinked before the first write (see below).
   void SetIndexFileFactory(TIndexFileFactory factory) { FIndexFileFactory = std::move(factory); }
 
   // ---- Open and close ----
@@ -167,6 +180,10 @@ class TDbfFile : public TPagedFile {
   void BlankRecord(uint8_t* buffer);
 
   // ---- Records (buffers are RecordSize() bytes) ----
+  // Every write below keeps every open index in step. A production index the open left out
+  // (lsNotOpen, lsNoEdit, no factory) is unlinked from the header (offset 28 = 0) before the
+  // first write, so that no program trusts an index the table has moved away from.
+  //
   // Adds the record at the end; returns its record number. EDbfWriteError / EDbfError (key
   // violation) leave count, file and indexes as they were.
   int32_t AppendRecord(uint8_t* record);
@@ -177,6 +194,9 @@ class TDbfFile : public TPagedFile {
   // unwritten; a failed write raises EDbfWriteError after unlocking.
   void CommitEdit(int32_t recNo, uint8_t* buffer);
   void NotifyDeletion(int32_t recNo, const uint8_t* buffer);
+  // Raises the key violation the next AppendRecord (recNo 0) or CommitEdit(recNo) of `record`
+  // would raise, before the caller writes anything else for it (memos); changes nothing.
+  void CheckKeys(int32_t recNo, const uint8_t* record);
   const uint8_t* PrevBuffer() const { return FPrevBuffer.data(); }
 
   // ---- Creation and pack (engine/dbf_dbfcreate.cpp, engine/dbf_pack.cpp) ----
@@ -209,8 +229,13 @@ class TDbfFile : public TPagedFile {
   const TMemoFileFactory& MemoFileFactory() const { return FMemoFileFactory; }
   const TIndexFileFactory& IndexFileFactory() const { return FIndexFileFactory; }
   // Every index file the table owns, in opening order, and the names they answer to.
+  // Index access for cursors and searches goes through the index unit (engine/dbf_idxfile.h:
+  // IndexFileOf, TIndexFile::SelectTag, TIndexFile::Cursor).
   std::vector<std::unique_ptr<TTableIndexFile>>& IndexFiles() { return FIndexFiles; }
   std::vector<std::pair<std::string, TTableIndexFile*>>& IndexNames() { return FIndexNames; }
+  // The index file that answers to a name (tag or NDX file name, without regard to case);
+  // nullptr when none does.
+  TTableIndexFile* FindIndexFile(const std::string& name) const;
   TTableIndexFile* MdxFile() const { return FMdxFile; }
   void SetMdxFile(TTableIndexFile* mdx) { FMdxFile = mdx; }
 
@@ -225,6 +250,8 @@ class TDbfFile : public TPagedFile {
   void WriteOpenStamp();
   void OpenMemoFile();
   void OpenProductionIndex();
+  // Unlinks a production index the open left out, once, before the first write.
+  void UnlinkLeftOutIndex();
   void TakeAutoIncValues(uint8_t* record);
   void StampLockField(uint8_t* record) const;
   // Changes the header's record count under the header lock, over the header as it is then.
@@ -254,6 +281,7 @@ class TDbfFile : public TPagedFile {
   bool FForceClose = false;
   bool FStampPending = false;  // the open changed the header: stamp it once
   bool FDropMdxLink = false;   // the open found the production index missing
+  bool FMdxLeftOut = false;    // the header links a production index no write keeps right
   int32_t FAppendSlot = -1;    // the slot AppendRecord holds locked, -1 outside it
   bool FAutoIncPresent = false;
   int FLockUserLen = 0;

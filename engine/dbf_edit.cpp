@@ -37,6 +37,9 @@ void TDbf::PostEdited() {
 }
 
 void TDbf::InternalPost() {
+  // A key a distinct tag refuses stops the post before a memo is written: memos of an edited
+  // record may be rewritten in place, and a refused post must leave them as they were.
+  FDbfFile->CheckKeys(State() == dsEdit ? FLockedRecordNo : 0, RecordBytes(ActiveBuffer()));
   WriteBlobStreams();
   if (State() == dsEdit) {
     PostEdited();

@@ -185,6 +185,12 @@ void TIndexFile::RaiseDamaged(const std::string& reason) const {
 
 // ---- Tags ----
 
+std::vector<std::string> TIndexFile::IndexNames() const {
+  std::vector<std::string> names;
+  for (const TIndexTag& tag : FTags) names.push_back(tag.Name);
+  return names;
+}
+
 int TIndexFile::FindTag(const std::string& name) const {
   for (size_t i = 0; i < FTags.size(); ++i) {
     if (SameText(FTags[i].Name, name)) return static_cast<int>(i);
@@ -213,4 +219,14 @@ void TIndexFile::WritePage(int32_t page, const std::vector<uint8_t>& buffer) {
   if (!WriteError()) return;
   ResetWriteError();
   RaiseDbfWriteError(STRING_WRITE_INDEX_ERROR);
+}
+
+// ---- The table's side ----
+
+std::unique_ptr<TTableIndexFile> NewIndexOfTable(TDbfFile& table, const std::string& fileName) {
+  return std::make_unique<TIndexFile>(table, fileName);
+}
+
+TIndexFile* IndexFileOf(const TDbfFile& table, const std::string& name) {
+  return dynamic_cast<TIndexFile*>(table.FindIndexFile(name));
 }

@@ -25,6 +25,10 @@
 //   name, zero-terminated  | 4, 11                   | 4, 33
 //   key type letter        | 20, 1                   | 42, 1
 //
+// The table file (engine/dbf_dbffile.h) makes these objects through NewIndexOfTable, opens its
+// production MDX with them and hands every record change to each open file. To walk or search
+// an index: IndexFileOf(table, name), SelectTag(name), then Cursor() (engine/dbf_idxtree.h).
+//
 // One object is used from one thread. Every change is written to the file at once. Sharing
 // with other processes (page and header locks) is not built yet: open index files for writing
 // only in the exclusive modes.
@@ -35,12 +39,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/dbf_dbffile.h"
 #include "engine/dbf_idxkey.h"
 #include "engine/dbf_idxpage.h"
 #include "engine/dbf_idxtree.h"
-#include "engine/dbf_pgfile.h"
 
-class TDbfFile;
 class TDbfIndexParser;
 
 inline constexpr int32_t kMaxMdxTags = 47;
@@ -76,7 +79,7 @@ struct TIndexTag {
   int32_t Root() const;
 };
 
-class TIndexFile : public TPagedFile {
+class TIndexFile : public TTableIndexFile {
  public:
   // The kind follows from the name: ".MDX" in any case is an MDX file, anything else NDX.
   TIndexFile(TDbfFile& table, const std::string& fileName);
@@ -89,12 +92,15 @@ class TIndexFile : public TPagedFile {
   // made for another language than the table's asks the table's OnLocaleError; refused
   // (lsNotOpen), the file is closed again and ForceClose() answers true.
   // EDbfError STRING_INDEX_DAMAGED when the header or a tag header cannot be sound.
-  void OpenIndex();
-  void CloseIndex();
-  bool ForceClose() const { return FForceClose; }
+  void OpenIndex() override;
+  void CloseIndex() override;
+  bool ForceClose() const override { return FForceClose; }
   TIndexKind Kind() const { return FKind; }
   // Key updates switched off after a language mismatch (lsNoEdit).
   bool UpdatesDisabled() const { return FNoEdit; }
+  bool Maintained() const override { return !FNoEdit; }
+  // The tag names (MDX) or the file name (NDX).
+  std::vector<std::string> IndexNames() const override;
 
   // ---- Tags ----
   int TagCount() const { return static_cast<int>(FTags.size()); }
@@ -116,16 +122,19 @@ class TIndexFile : public TPagedFile {
 
   // ---- Record changes (every tag; none after lsNoEdit) ----
   // Adds the keys of a new record. False when a distinct tag refuses the key: the message is
-  // then pending (TakeKeyViolation) and no tag holds a key of the record.
-  [[nodiscard]] bool Insert(int32_t recNo, const uint8_t* record);
+  // then pending (TakeKeyViolation) and no tag holds a key of the record. A failed write
+  // (EDbfWriteError) takes the keys out of the tags again as far as it can.
+  [[nodiscard]] bool Insert(int32_t recNo, const uint8_t* record) override;
   // Moves the entries of a changed record where their keys changed. False when a distinct tag
-  // refuses the new key: every tag then holds the old keys again.
-  [[nodiscard]] bool Update(int32_t recNo, const uint8_t* oldRecord, const uint8_t* newRecord);
+  // refuses the new key: every tag then holds the old keys again (after a failed write, as far
+  // as it can).
+  [[nodiscard]] bool Update(int32_t recNo, const uint8_t* oldRecord, const uint8_t* newRecord) override;
   // Removes the keys of a record (an insert taken back).
-  void Delete(int32_t recNo, const uint8_t* record);
+  void Delete(int32_t recNo, const uint8_t* record) override;
   // A record marked deleted leaves the distinct tags; the others keep it.
-  void RecordDeleted(int32_t recNo, const uint8_t* record);
-  std::string TakeKeyViolation();
+  void RecordDeleted(int32_t recNo, const uint8_t* record) override;
+  std::string KeyRefusal(int32_t recNo, const uint8_t* oldRecord, const uint8_t* newRecord) override;
+  std::string TakeKeyViolation() override;
   // Empties tag i and enters the keys of every record of the table, sorted and packed into
   // pages bottom-up; the tag's old pages stay unused in the file. EDbfError with the
   // key-violation message when a distinct tag meets a key twice (the tag is then as before).
@@ -161,6 +170,11 @@ class TIndexFile : public TPagedFile {
   uint8_t* TagEntry(int i);
   int32_t TagEntrySize() const;
   bool InsertKeys(int32_t recNo, const uint8_t* record, size_t& done);
+  // Removes the record's keys from the first `count` tags.
+  void RemoveKeys(size_t count, int32_t recNo, const uint8_t* record);
+  // Moves one tag's entry of the record from one image's key to the other's; false when a
+  // distinct tag already holds the key it goes to (the entry then stays where it was).
+  bool MoveKey(const TIndexTag& tag, int32_t recNo, const uint8_t* from, const uint8_t* to);
   void BuildKeyViolation(const TIndexTag& tag, const uint8_t* key, int32_t heldBy);
 
   TDbfFile& FTable;
@@ -173,3 +187,7 @@ class TIndexFile : public TPagedFile {
   std::unique_ptr<TTagTree> FCursor;
   std::string FKeyViolation;
 };
+
+// The index file of a table that answers to a name (tag or NDX file name), as the index unit's
+// object; nullptr when no open index answers to it.
+TIndexFile* IndexFileOf(const TDbfFile& table, const std::string& name);

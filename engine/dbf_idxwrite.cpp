@@ -253,7 +253,10 @@ bool TIndexFile::TakesPart(const TIndexTag& tag, const uint8_t* record) {
 
 void TIndexFile::BuildKeyViolation(const TIndexTag& tag, const uint8_t* key, int32_t heldBy) {
   if (!FKeyViolation.empty()) return;
-  std::string text(reinterpret_cast<const char*>(key), static_cast<size_t>(tag.Geometry.KeyLength));
+  // A numeric key's bytes mean nothing to a reader: the message shows its number.
+  std::string text = tag.Order.Kind == TIndexKeyKind::Character
+                         ? std::string(reinterpret_cast<const char*>(key), static_cast<size_t>(tag.Geometry.KeyLength))
+                         : Format("%g", NumericKeyValue(tag.Order.Kind, key));
   text.erase(text.find_last_not_of(' ') + 1);
   FKeyViolation = Format(STRING_KEY_VIOLATION, tag.Name, heldBy, text);
 }
@@ -279,19 +282,23 @@ bool TIndexFile::InsertKeys(int32_t recNo, const uint8_t* record, size_t& done) 
 bool TIndexFile::Insert(int32_t recNo, const uint8_t* record) {
   if (FNoEdit) return true;
   size_t done = 0;
+  // A write that fails may leave the failing tag with or without the key: it is tried too.
+  const TUndoOnFailure undo([&] { RemoveKeys(std::min(done + 1, FTags.size()), recNo, record); });
   if (InsertKeys(recNo, record, done)) return true;
-  for (size_t i = 0; i < done; ++i) {
-    if (!TakesPart(FTags[i], record)) continue;
-    (void)TTagTree(*this, FTags[i]).Remove(RecordKey(FTags[i], record).data(), recNo);
-  }
+  RemoveKeys(done, recNo, record);
   return false;
+}
+
+void TIndexFile::RemoveKeys(size_t count, int32_t recNo, const uint8_t* record) {
+  for (size_t i = 0; i < count; ++i) {
+    const TIndexTag& tag = FTags[i];
+    if (TakesPart(tag, record)) (void)TTagTree(*this, tag).Remove(RecordKey(tag, record).data(), recNo);
+  }
 }
 
 void TIndexFile::Delete(int32_t recNo, const uint8_t* record) {
   if (FNoEdit) return;
-  for (const TIndexTag& tag : FTags) {
-    if (TakesPart(tag, record)) (void)TTagTree(*this, tag).Remove(RecordKey(tag, record).data(), recNo);
-  }
+  RemoveKeys(FTags.size(), recNo, record);
 }
 
 void TIndexFile::RecordDeleted(int32_t recNo, const uint8_t* record) {
@@ -302,34 +309,55 @@ void TIndexFile::RecordDeleted(int32_t recNo, const uint8_t* record) {
   }
 }
 
-bool TIndexFile::Update(int32_t recNo, const uint8_t* oldRecord, const uint8_t* newRecord) {
-  if (FNoEdit) return true;
-  // Moves one tag's entry from one record image's key to the other's; false when a distinct
-  // tag already holds the key it goes to (the entry then stays where it was).
-  auto move = [&](const TIndexTag& tag, const uint8_t* from, const uint8_t* to) {
-    const bool inFrom = TakesPart(tag, from);
-    const bool inTo = TakesPart(tag, to);
-    std::vector<uint8_t> fromKey = RecordKey(tag, from);
-    std::vector<uint8_t> toKey = RecordKey(tag, to);
-    if (inFrom == inTo && tag.Order.Compare(fromKey.data(), toKey.data()) == 0) return true;
-    TTagTree tree(*this, tag);
-    if (inTo && tag.Unique != TIndexUniqueKind::None && tree.Search(toKey.data(), TIndexSearchMode::Exact) &&
-        tree.RecNo() != recNo) {
-      if (tag.Unique == TIndexUniqueKind::Distinct) {
-        BuildKeyViolation(tag, toKey.data(), tree.RecNo());
-        return false;
-      }
-      if (inFrom) (void)tree.Remove(fromKey.data(), recNo);
-      return true;
+bool TIndexFile::MoveKey(const TIndexTag& tag, int32_t recNo, const uint8_t* from, const uint8_t* to) {
+  const bool inFrom = TakesPart(tag, from);
+  const bool inTo = TakesPart(tag, to);
+  std::vector<uint8_t> fromKey = RecordKey(tag, from);
+  std::vector<uint8_t> toKey = RecordKey(tag, to);
+  if (inFrom == inTo && tag.Order.Compare(fromKey.data(), toKey.data()) == 0) return true;
+  TTagTree tree(*this, tag);
+  if (inTo && tag.Unique != TIndexUniqueKind::None && tree.Search(toKey.data(), TIndexSearchMode::Exact) &&
+      tree.RecNo() != recNo) {
+    if (tag.Unique == TIndexUniqueKind::Distinct) {
+      BuildKeyViolation(tag, toKey.data(), tree.RecNo());
+      return false;
     }
     if (inFrom) (void)tree.Remove(fromKey.data(), recNo);
-    if (inTo) tree.Insert(toKey.data(), recNo);
     return true;
+  }
+  if (inFrom) (void)tree.Remove(fromKey.data(), recNo);
+  if (inTo) tree.Insert(toKey.data(), recNo);
+  return true;
+}
+
+bool TIndexFile::Update(int32_t recNo, const uint8_t* oldRecord, const uint8_t* newRecord) {
+  if (FNoEdit) return true;
+  size_t moved = 0;
+  // Tags whose entry moved go back, last first; after a failed write the failing tag too (its
+  // old entry may be gone and the new one not yet in).
+  auto moveBack = [&](size_t count) {
+    while (count > 0) (void)MoveKey(FTags[--count], recNo, newRecord, oldRecord);
   };
-  for (size_t i = 0; i < FTags.size(); ++i) {
-    if (move(FTags[i], oldRecord, newRecord)) continue;
-    for (size_t j = i; j-- > 0;) (void)move(FTags[j], newRecord, oldRecord);
+  const TUndoOnFailure undo([&] { moveBack(std::min(moved + 1, FTags.size())); });
+  for (; moved < FTags.size(); ++moved) {
+    if (MoveKey(FTags[moved], recNo, oldRecord, newRecord)) continue;
+    moveBack(moved);
     return false;
   }
   return true;
+}
+
+std::string TIndexFile::KeyRefusal(int32_t recNo, const uint8_t* oldRecord, const uint8_t* newRecord) {
+  if (FNoEdit) return {};
+  for (const TIndexTag& tag : FTags) {
+    if (tag.Unique != TIndexUniqueKind::Distinct || !TakesPart(tag, newRecord)) continue;
+    std::vector<uint8_t> key = RecordKey(tag, newRecord);
+    TTagTree tree(*this, tag);
+    if (!tree.Search(key.data(), TIndexSearchMode::Exact)) continue;
+    // An edited record's own entry is no conflict (a distinct tag holds each key once).
+    if (oldRecord != nullptr && tree.RecNo() == recNo) continue;
+    BuildKeyViolation(tag, key.data(), tree.RecNo());
+    return TakeKeyViolation();
+  }
+  return {};
 }

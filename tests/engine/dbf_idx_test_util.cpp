@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "platform/rtl/sysutils.h"
@@ -34,6 +35,49 @@ std::vector<TEntry> WalkTag(TIndexFile& index, const std::string& tagName) {
   std::reverse(backward.begin(), backward.end());
   EXPECT_EQ(backward, entries);
   return entries;
+}
+
+namespace {
+
+void ExpectTagMatches(TDbfFile& table, TIndexFile& index, const TIndexTag& tag) {
+  SCOPED_TRACE(tag.Name);
+  (void)WalkTag(index, tag.Name);  // forward and backward agree
+  std::vector<uint8_t> record(static_cast<size_t>(table.RecordSize()));
+  TTagTree tree(index, tag);
+  tree.First();
+  std::vector<uint8_t> previous;
+  std::set<int32_t> seen;
+  while (tree.Next()) {
+    const int32_t recNo = tree.RecNo();
+    std::vector<uint8_t> key(tree.Key(), tree.Key() + tag.Geometry.KeyLength);
+    if (!previous.empty()) {
+      int order = tag.Order.Compare(previous.data(), key.data());
+      EXPECT_LE(order, tag.Unique == TIndexUniqueKind::None ? 0 : -1) << "out of order at record " << recNo;
+    }
+    previous = key;
+    EXPECT_TRUE(seen.insert(recNo).second) << "record " << recNo << " twice";
+    ASSERT_EQ(table.ReadRecordAt(recNo, record.data()), table.RecordSize()) << "record " << recNo;
+    EXPECT_TRUE(TIndexFile::TakesPart(tag, record.data())) << "record " << recNo << " does not belong";
+    EXPECT_EQ(tag.Order.Compare(index.RecordKey(tag, record.data()).data(), key.data()), 0)
+        << "record " << recNo << " under key " << KeyText(tag, key.data());
+  }
+  if (tag.Unique == TIndexUniqueKind::Unique) return;
+  size_t belonging = 0;
+  for (int32_t n = 1; n <= table.CountRecords(); ++n) {
+    table.ReadRecordAt(n, record.data());
+    if (TIndexFile::TakesPart(tag, record.data())) ++belonging;
+  }
+  EXPECT_EQ(seen.size(), belonging);
+}
+
+}  // namespace
+
+void ExpectIndexesMatch(TDbfFile& table) {
+  for (const auto& file : table.IndexFiles()) {
+    auto& index = dynamic_cast<TIndexFile&>(*file);
+    if (!index.Active()) continue;
+    for (int t = 0; t < index.TagCount(); ++t) ExpectTagMatches(table, index, index.Tag(t));
+  }
 }
 
 std::vector<int32_t> RecNos(const std::vector<TEntry>& entries) {

@@ -23,5 +23,9 @@ std::string KeyText(const TIndexTag& tag, const uint8_t* key);
 // fails when walking from last to first meets other entries.
 std::vector<TEntry> WalkTag(TIndexFile& index, const std::string& tagName = "");
 std::vector<int32_t> RecNos(const std::vector<TEntry>& entries);
+// Every tag of every index file the table has open holds what the table says: entries in key
+// order, each the key its record gives now, no record twice; plain and distinct tags every
+// record that takes part, unique tags each key at most once.
+void ExpectIndexesMatch(TDbfFile& table);
 // The record numbers Perl's XBase::Index meets walking a tag (an NDX file when no tag is named).
 std::vector<int32_t> PerlRecNos(const std::string& indexFile, const std::string& tag = "");
