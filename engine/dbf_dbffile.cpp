@@ -10,6 +10,7 @@
 
 #include "engine/dbf_common.h"
 #include "engine/dbf_lang.h"
+#include "engine/dbf_pack.h"
 #include "engine/dbf_str.h"
 #include "platform/os/collation.h"
 
@@ -65,6 +66,9 @@ void TDbfFile::OpenTable() {
   FStampPending = false;
   FDropMdxLink = false;
   FMdxLeftOut = false;
+  // A pack stopped between putting the table and its companions in place is finished first,
+  // so that the table never meets a memo or index file of its previous self.
+  if (!IsMemoryMode(Mode()) && !IsCreateMode(Mode())) (void)CompleteInterruptedPack(FileName());
   OpenStorage();
   if (IsCreateMode(Mode())) return;
   try {

@@ -213,6 +213,18 @@ class TDbfFile : public TPagedFile {
   // (EDbfError otherwise).
   void PackFile();
 
+  // ---- Indexes (engine/dbf_idxopen.cpp) ----
+  // Opens the index `name` answers to, or makes it. A name with an extension is an index file
+  // of its own (NDX); one without is a tag of the production MDX, which is made as the table's
+  // name with ".mdx" when the table has none. The tag is made from `expression` and `options`
+  // (TIndexOptions, engine/dbf_idxfile.h) and filled from every record when `create` is set (an
+  // existing tag of that name is made anew) or when the production MDX has no such tag; a
+  // shared table is held exclusive meanwhile (EDbfError "Exclusive access is required ..."
+  // when another process holds it), and a new production MDX is linked in the header. Nothing
+  // is done for an empty name, nor for a missing file without an expression. On an error the
+  // index leaves the lists again, a file this call made is deleted, and the error goes on.
+  void AddIndex(const std::string& name, const std::string& expression, uint8_t options, bool create);
+
   // ---- Exclusive access over the table and its companions ----
   void BeginExclusive() override;
   void LeaveExclusive() override;

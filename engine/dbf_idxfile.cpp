@@ -65,8 +65,11 @@ void TIndexFile::OpenIndex() {
     return;
   }
   try {
+    // A file reopened (after a pack renamed another over it) is read anew, not from the header
+    // buffer of its last open.
+    SetHeaderLength(IsMdx(FKind) ? kMdxHeaderSize : kNdxPageSize);
+    LoadHeader();
     if (IsMdx(FKind)) {
-      SetHeaderLength(kMdxHeaderSize);
       CheckLocale();
       if (FForceClose) {
         CloseStorage();
@@ -74,7 +77,6 @@ void TIndexFile::OpenIndex() {
       }
       ReadMdxHeader();
     } else {
-      SetHeaderLength(kNdxPageSize);
       TIndexTag tag;
       tag.Name = FileName();
       tag.Header.assign(Header(), Header() + kNdxPageSize);
@@ -177,6 +179,25 @@ void TIndexFile::ReadTagHeader(TIndexTag& tag) {
   tag.Expression = FieldText(header + kTagExpression, kTagExpressionSize);
   tag.Parser = std::make_unique<TDbfIndexParser>(&FTable);
   tag.Parser->UseExpression(tag.Expression);
+}
+
+// ---- Sharing ----
+
+void TIndexFile::RefreshHeaders(const TIndexTag* only) {
+  LoadHeader();
+  (void)CountRecords();  // the size other processes gave the file
+  for (TIndexTag& tag : FTags) {
+    if (only != nullptr && &tag != only) continue;
+    if (!IsMdx(FKind)) {
+      std::copy(Header(), Header() + kNdxPageSize, tag.Header.begin());
+    } else if (ReadRecordAt(tag.HeaderPage, tag.Header.data()) != kMdxPageSize) {
+      RaiseDamaged(Format(STRING_INDEX_BAD_TAG, tag.Name));
+    }
+  }
+}
+
+void TIndexFile::RefreshBeforeDescent(const TIndexTag& tag) {
+  if (Shared() && FChanging == 0) RefreshHeaders(&tag);
 }
 
 void TIndexFile::RaiseDamaged(const std::string& reason) const {

@@ -29,9 +29,16 @@
 // production MDX with them and hands every record change to each open file. To walk or search
 // an index: IndexFileOf(table, name), SelectTag(name), then Cursor() (engine/dbf_idxtree.h).
 //
-// One object is used from one thread. Every change is written to the file at once. Sharing
-// with other processes (page and header locks) is not built yet: open index files for writing
-// only in the exclusive modes.
+// One object is used from one thread. Every change is written to the file at once.
+//
+// Shared modes (several processes writing one index): every change of the keys (Insert,
+// Update, Delete, RecordDeleted, KeyRefusal's look) holds the bytes of the file's first page
+// (the NDX header, the MDX file header) locked, waiting, from before it reads the headers again
+// until its last page is written; page allocation happens under the same lock. So changes of
+// different processes never interleave, and each starts from the tree the last one left. A
+// walk or search reads the headers again at each start from the root (First, Last, Search),
+// which waits while a change is under way; a walk that goes on while another process changes
+// the tag sees each page as it is when it reaches it.
 #pragma once
 
 #include <cstdint>
@@ -111,7 +118,8 @@ class TIndexFile : public TTableIndexFile {
   // that name, leaving the selection as it was.
   bool SelectTag(const std::string& name);
   int SelectedTag() const { return FSelected; }
-  // Adds a tag with no entries and selects it; an NDX file is written anew with it. Raises the
+  // Adds a tag with no entries and selects it; an NDX file is written anew with it. Any cursor
+  // or tree over the file's tags is stale afterwards. Raises the
   // expression engine's errors, EDbfError for a key longer than 100 bytes, a key that is neither
   // text nor number, an expression text too long to store, and, in a full MDX file,
   // STRING_TOO_MANY_INDEXES; nothing is written then.
@@ -119,6 +127,15 @@ class TIndexFile : public TTableIndexFile {
   void CreateTag(const std::string& expression, const std::string& name, TIndexOptions options);
   // The most tags an MDX file of this layout holds.
   int MaxTags() const;
+  // Removes a tag. MDX: its entry leaves the tag table, later tags move up one place, its pages
+  // stay unused until the file is rebuilt; NDX: the file is closed and deleted. Any cursor or
+  // tree over the file's tags is stale afterwards (as after CreateTag). REQUIRES: exclusive use.
+  void DeleteTag(const std::string& name);
+  // The options a tag was made with (ixExpression from the MDX tag entry's key format).
+  TIndexOptions TagOptions(int i) const;
+  // Names the table an MDX file belongs to in its header (a pack's copy takes the name of the
+  // table it replaces); nothing for NDX.
+  void SetTableName(const std::string& tableFileName);
 
   // ---- Record changes (every tag; none after lsNoEdit) ----
   // Adds the keys of a new record. False when a distinct tag refuses the key: the message is
@@ -157,17 +174,28 @@ class TIndexFile : public TTableIndexFile {
   int32_t AllocatePages(const TIndexTag& tag, int32_t count);
   void SetTagRoot(const TIndexTag& tag, int32_t root);
   [[noreturn]] void RaiseDamaged(const std::string& reason) const;
+  // Before a walk or search starts from a root, in shared modes: the headers as they are now,
+  // waiting while another process changes the file (nothing inside a change of our own).
+  void RefreshBeforeDescent(const TIndexTag& tag);
 
  private:
   void ReadMdxHeader();
   void WriteNewMdxHeader();
+  // Writes the file header at once; EDbfWriteError when it could not be.
+  void WriteHeader();
   // Derives a tag's state from its header bytes.
   void ReadTagHeader(TIndexTag& tag);
   void WriteTagHeader(const TIndexTag& tag);
   void CheckLocale();
+  // Reads the file header and every tag header (or only one) again, as other processes left
+  // them.
+  void RefreshHeaders(const TIndexTag* only = nullptr);
+  // In shared modes: holds the first page locked for a change and the headers fresh.
+  class TSharedChange;
   TIndexTag& TagOf(const TIndexTag& tag);
   // The tag entry of MDX tag i in the header.
   uint8_t* TagEntry(int i);
+  const uint8_t* TagEntry(int i) const;
   int32_t TagEntrySize() const;
   bool InsertKeys(int32_t recNo, const uint8_t* record, size_t& done);
   // Removes the record's keys from the first `count` tags.
@@ -186,6 +214,7 @@ class TIndexFile : public TTableIndexFile {
   int FSelected = -1;
   std::unique_ptr<TTagTree> FCursor;
   std::string FKeyViolation;
+  int FChanging = 0;  // nested shared changes in progress
 };
 
 // The index file of a table that answers to a name (tag or NDX file name), as the index unit's

@@ -39,6 +39,7 @@ void TTagTree::PushPage(int32_t page) {
 }
 
 void TTagTree::StartAtRoot() {
+  FFile.RefreshBeforeDescent(*FTag);
   FPath.clear();
   FWalk = TWalk::None;
   PushPage(FTag->Root());

@@ -51,6 +51,55 @@ int TIndexFile::MaxTags() const {
 int32_t TIndexFile::TagEntrySize() const { return Header()[kMdxTagEntrySize]; }
 
 uint8_t* TIndexFile::TagEntry(int i) { return Header() + kMdxTagTable + TagEntrySize() * (i + 1); }
+const uint8_t* TIndexFile::TagEntry(int i) const { return Header() + kMdxTagTable + TagEntrySize() * (i + 1); }
+
+void TIndexFile::WriteHeader() {
+  MarkHeaderModified();
+  SaveHeader();
+  if (!WriteError()) return;
+  ResetWriteError();
+  RaiseDbfWriteError(STRING_WRITE_INDEX_ERROR);
+}
+
+void TIndexFile::SetTableName(const std::string& tableFileName) {
+  if (!IsMdx(FKind)) return;
+  std::string table = TableNameOf(tableFileName);
+  std::fill(Header() + kMdxTableName, Header() + kMdxTableName + kMdxTableNameSize, 0);
+  std::memcpy(Header() + kMdxTableName, table.data(), table.size());
+  WriteHeader();
+}
+
+TIndexOptions TIndexFile::TagOptions(int i) const {
+  const TIndexTag& tag = FTags[static_cast<size_t>(i)];
+  TIndexOptions options = tag.Order.Descending ? ixDescending : 0;
+  if (tag.Unique == TIndexUniqueKind::Distinct) options |= ixPrimary;
+  if (tag.Unique == TIndexUniqueKind::Unique) options |= ixUnique;
+  if (IsMdx(FKind) && TagEntry(i)[FKind == TIndexKind::Mdx7 ? kTagEntryKeyFormat7 : kTagEntryKeyFormat4] == 0)
+    options |= ixExpression;
+  return options;
+}
+
+void TIndexFile::DeleteTag(const std::string& name) {
+  RequireExclusive();
+  const int i = FindTag(name);
+  if (i < 0) return;
+  FCursor.reset();
+  FSelected = -1;
+  if (!IsMdx(FKind)) {
+    CloseIndex();
+    (void)DeleteFile();
+    return;
+  }
+  const int count = TagCount();
+  const size_t entrySize = static_cast<size_t>(TagEntrySize());
+  std::memmove(TagEntry(i), TagEntry(i + 1), entrySize * static_cast<size_t>(count - 1 - i));
+  std::memset(TagEntry(count - 1), 0, entrySize);
+  PutLE16(Header() + kMdxTagCount, static_cast<uint16_t>(count - 1));
+  PutDate(Header() + kMdxChanged);
+  WriteHeader();
+  FTags.erase(FTags.begin() + i);
+  if (!FTags.empty()) SelectTag(FTags.front().Name);
+}
 
 void TIndexFile::WriteNewMdxHeader() {
   uint8_t* header = Header();
@@ -68,8 +117,7 @@ void TIndexFile::WriteNewMdxHeader() {
   PutLE32(header + kMdxNextBlock, kMdxFirstBlock);
   PutDate(header + kMdxChanged);
   header[kMdxTagTableMark] = 1;
-  MarkHeaderModified();
-  SaveHeader();
+  WriteHeader();
 }
 
 void TIndexFile::CreateTag(const std::string& expression, const std::string& name, TIndexOptions options) {
@@ -154,8 +202,7 @@ void TIndexFile::CreateTag(const std::string& expression, const std::string& nam
     entry[level7 ? kTagEntryKeyType7 : kTagEntryKeyType4] = static_cast<uint8_t>(keyType);
     PutLE16(Header() + kMdxTagCount, static_cast<uint16_t>(index + 1));
     PutDate(Header() + kMdxChanged);
-    MarkHeaderModified();
-    SaveHeader();
+    WriteHeader();
   }
   FTags.push_back(std::move(tag));
   FSelected = -1;
@@ -179,8 +226,7 @@ int32_t TIndexFile::AllocatePages(const TIndexTag& tag, int32_t count) {
   if (IsMdx(FKind)) {
     first = static_cast<int32_t>(GetLE32(Header() + kMdxNextBlock));
     PutLE32(Header() + kMdxNextBlock, static_cast<uint32_t>(first + step * count));
-    MarkHeaderModified();
-    SaveHeader();
+    WriteHeader();
   } else {
     first = static_cast<int32_t>(GetLE32(tag.Header.data() + kTagPageCounter));
   }
@@ -246,6 +292,35 @@ std::vector<uint8_t> TIndexFile::RecordKey(const TIndexTag& tag, const uint8_t* 
 
 // ---- Record changes ----
 
+// Held by every change of the keys: in shared modes the first page stays locked, waiting, from
+// before the headers are read again until the change's last write. Nested changes (an undo
+// inside a change) run under the outer one.
+class TIndexFile::TSharedChange {
+ public:
+  explicit TSharedChange(TIndexFile& file) : FFile(file), FLocks(file.Shared() && file.FChanging == 0) {
+    if (FLocks) {
+      FFile.LockSlot(0);
+      try {
+        FFile.RefreshHeaders();
+      } catch (...) {
+        FFile.UnlockSlot(0);
+        throw;
+      }
+    }
+    ++FFile.FChanging;
+  }
+  ~TSharedChange() {
+    --FFile.FChanging;
+    if (FLocks) FFile.UnlockSlot(0);
+  }
+  TSharedChange(const TSharedChange&) = delete;
+  TSharedChange& operator=(const TSharedChange&) = delete;
+
+ private:
+  TIndexFile& FFile;
+  bool FLocks;
+};
+
 bool TIndexFile::TakesPart(const TIndexTag& tag, const uint8_t* record) {
   if (tag.Geometry.KeyLength == 0) return false;
   return !(tag.Unique == TIndexUniqueKind::Distinct && record[0] == kDbfDeletedFlag);
@@ -281,6 +356,7 @@ bool TIndexFile::InsertKeys(int32_t recNo, const uint8_t* record, size_t& done) 
 
 bool TIndexFile::Insert(int32_t recNo, const uint8_t* record) {
   if (FNoEdit) return true;
+  const TSharedChange change(*this);
   size_t done = 0;
   // A write that fails may leave the failing tag with or without the key: it is tried too.
   const TUndoOnFailure undo([&] { RemoveKeys(std::min(done + 1, FTags.size()), recNo, record); });
@@ -298,11 +374,13 @@ void TIndexFile::RemoveKeys(size_t count, int32_t recNo, const uint8_t* record) 
 
 void TIndexFile::Delete(int32_t recNo, const uint8_t* record) {
   if (FNoEdit) return;
+  const TSharedChange change(*this);
   RemoveKeys(FTags.size(), recNo, record);
 }
 
 void TIndexFile::RecordDeleted(int32_t recNo, const uint8_t* record) {
   if (FNoEdit) return;
+  const TSharedChange change(*this);
   for (const TIndexTag& tag : FTags) {
     if (tag.Unique == TIndexUniqueKind::Distinct && tag.Geometry.KeyLength > 0)
       (void)TTagTree(*this, tag).Remove(RecordKey(tag, record).data(), recNo);
@@ -332,6 +410,7 @@ bool TIndexFile::MoveKey(const TIndexTag& tag, int32_t recNo, const uint8_t* fro
 
 bool TIndexFile::Update(int32_t recNo, const uint8_t* oldRecord, const uint8_t* newRecord) {
   if (FNoEdit) return true;
+  const TSharedChange change(*this);
   size_t moved = 0;
   // Tags whose entry moved go back, last first; after a failed write the failing tag too (its
   // old entry may be gone and the new one not yet in).
@@ -349,6 +428,7 @@ bool TIndexFile::Update(int32_t recNo, const uint8_t* oldRecord, const uint8_t* 
 
 std::string TIndexFile::KeyRefusal(int32_t recNo, const uint8_t* oldRecord, const uint8_t* newRecord) {
   if (FNoEdit) return {};
+  const TSharedChange change(*this);
   for (const TIndexTag& tag : FTags) {
     if (tag.Unique != TIndexUniqueKind::Distinct || !TakesPart(tag, newRecord)) continue;
     std::vector<uint8_t> key = RecordKey(tag, newRecord);

@@ -8,7 +8,6 @@
 
 #include "engine/dbf_common.h"
 #include "engine/dbf_dbffile.h"
-#include "engine/dbf_pack.h"
 #include "engine/dbf_str.h"
 
 namespace {
@@ -311,9 +310,6 @@ std::unique_ptr<TMemoFile> NewMemoFile(int level) {
 
 std::unique_ptr<TMemoFile> OpenTableMemo(const std::string& tableFileName, int level,
                                          TAccessMode mode) {
-  // A pack stopped between putting the table and its memo file in place is finished first,
-  // so that the table never meets the memo file of its previous self.
-  if (!IsMemoryMode(mode)) (void)CompleteInterruptedPack(tableFileName, level);
   std::string found = FindMemoFile(tableFileName, level);
   if (found.empty()) {
     return OpenMemoFile(std::make_unique<TNullMemoFile>(), MemoFileName(tableFileName, level),

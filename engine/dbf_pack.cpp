@@ -8,12 +8,13 @@
 
 #include "engine/dbf_common.h"
 #include "engine/dbf_dbffile.h"
+#include "engine/dbf_idxfile.h"
 #include "engine/dbf_memo.h"
 #include "engine/dbf_str.h"
 
 namespace {
 
-constexpr char kJournalMagic[] = "dbf pack journal 1\n";
+constexpr char kJournalMagic[] = "dbf pack journal 2\n";
 constexpr char kJournalEnd[] = "\nend\n";
 constexpr int64_t kJournalMaxSize = 4096;
 
@@ -60,28 +61,110 @@ std::string NameOnly(const std::string& fileName) {
   return fileName.substr(FileFolder(fileName).size());
 }
 
-// The copy's file name the journal holds, "" when the journal is unfinished; `ours` tells
-// whether the file is (the start of) a journal at all.
-std::string ParseJournal(const std::string& content, bool& ours) {
+// A companion's copy and the name it takes.
+struct TRename {
+  std::string Copy;
+  std::string Name;
+};
+
+// What a journal holds: the copy of the table and the companions' renames.
+struct TJournal {
+  std::string Copy;  // "" when the journal is unfinished or not to be followed
+  std::vector<TRename> Renames;
+};
+
+// Whether `copy` is `name` with "_n" before its extension, in the same folder: the only renames
+// a pack makes, so the only ones a journal is followed for.
+bool IsCopyOf(const std::string& copy, const std::string& name) {
+  const std::string ext = FileExtension(name);
+  const std::string base = name.substr(0, name.size() - ext.size());
+  // A memo file found as "X.dbt" beside "X.DBF" has its copy made as "X_1.DBT".
+  if (copy.size() <= base.size() + ext.size() + 1 || copy.compare(0, base.size(), base) != 0 ||
+      copy[base.size()] != '_' || !SameText(copy.substr(copy.size() - ext.size()), ext)) {
+    return false;
+  }
+  const std::string digits = copy.substr(base.size() + 1, copy.size() - base.size() - 1 - ext.size());
+  return digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string JournalText(const std::string& folder, const std::string& copy, const std::vector<TRename>& renames) {
+  auto named = [&](const std::string& file) { return FileFolder(file) == folder ? NameOnly(file) : file; };
+  std::string text = kJournalMagic + NameOnly(copy) + "\n";
+  for (const TRename& rename : renames) text += named(rename.Copy) + "\t" + named(rename.Name) + "\n";
+  return text + "end\n";
+}
+
+// `ours` tells whether the file is (the start of) a journal at all.
+TJournal ParseJournal(const std::string& content, const std::string& folder, bool& ours) {
   const std::string magic = kJournalMagic;
   ours = content.compare(0, magic.size(), magic) == 0 || magic.compare(0, content.size(), content) == 0;
   const std::string end = kJournalEnd;
+  TJournal journal;
   if (!ours || content.size() < magic.size() + end.size() ||
       content.compare(content.size() - end.size(), end.size(), end) != 0) {
-    return {};
+    return journal;
   }
-  std::string name = content.substr(magic.size(), content.size() - magic.size() - end.size());
-  if (name.empty() || name.find_first_of("/\\\n") != std::string::npos) return {};
-  return name;
+  std::vector<std::string> lines;
+  const std::string body = content.substr(magic.size(), content.size() - magic.size() - end.size() + 1);
+  for (size_t at = 0, next; (next = body.find('\n', at)) != std::string::npos; at = next + 1)
+    lines.push_back(body.substr(at, next - at));
+  if (lines.empty() || lines[0].empty() || lines[0].find_first_of("/\\") != std::string::npos) {
+    ours = false;
+    return journal;
+  }
+  auto path = [&](const std::string& file) { return FileFolder(file).empty() ? folder + file : file; };
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const size_t tab = lines[i].find('\t');
+    if (tab == std::string::npos) return journal;
+    TRename rename{path(lines[i].substr(0, tab)), path(lines[i].substr(tab + 1))};
+    if (!IsCopyOf(rename.Copy, rename.Name)) {
+      ours = false;  // no journal a pack wrote: left alone
+      return journal;
+    }
+    journal.Renames.push_back(std::move(rename));
+  }
+  journal.Copy = folder + lines[0];
+  return journal;
 }
 
 [[noreturn]] void RaiseReplaceError(const std::string& fileName, const TOsError& error) {
   RaiseDbfError(Format(STRING_PACK_REPLACE_ERROR, fileName, error.Text));
 }
 
-// Builds the packed copy of `table` under `copyName`, written through and closed. Memos are
-// copied when the table has a memo file object, in record order, into the copy's new memo file.
-void WritePackedCopy(TDbfFile& table, const std::string& copyName) {
+// Makes the copy's index files beside it: each index file of the table rebuilt over the packed
+// records, the production MDX as the copy's own (linked in its header), other files under a
+// free name of their own. Each file made is named in `renames` before it is written, so that a
+// failure finds it to delete.
+void RebuildIndexesOf(TDbfFile& table, TDbfFile& copy, std::vector<TRename>& renames) {
+  for (const auto& file : table.IndexFiles()) {
+    auto* index = dynamic_cast<TIndexFile*>(file.get());
+    if (index == nullptr || !index->Active()) continue;
+    const bool production = file.get() == table.MdxFile();
+    int counter = 0;
+    const std::string name = index->FileName();
+    const std::string copyIndex = production ? ChangeFileExtension(copy.FileName(), FileExtension(name))
+                                             : TDbfFile::FindFreeName(name, counter);
+    renames.push_back({copyIndex, name});
+    TIndexFile rebuilt(copy, copyIndex);
+    rebuilt.SetMode(amExclusiveCreate);
+    rebuilt.OpenIndex();
+    for (int i = 0; i < index->TagCount(); ++i) {
+      const TIndexTag& tag = index->Tag(i);
+      rebuilt.CreateTag(tag.Expression, tag.Name, index->TagOptions(i));
+      rebuilt.RebuildTag(rebuilt.SelectedTag());
+    }
+    rebuilt.SetTableName(table.FileName());
+    rebuilt.CloseIndex();
+    if (rebuilt.WriteError()) RaiseDbfWriteError(STRING_WRITE_INDEX_ERROR);
+    if (production) copy.Header()[kDbfHeaderMdxFlag] = 1;
+  }
+}
+
+// Builds the packed copy of `table` under `copyName`, with its memo file and index files,
+// written through and closed; `renames` gets the companions' copies and the names they take.
+// Memos are copied when the table has a memo file object, in record order, into the copy's new
+// memo file.
+void WritePackedCopy(TDbfFile& table, const std::string& copyName, std::vector<TRename>& renames) {
   TMemoFile* memo = table.MemoFile();
   TDbfFile copy;
   copy.SetFileName(copyName);
@@ -92,6 +175,7 @@ void WritePackedCopy(TDbfFile& table, const std::string& copyName) {
   copy.OpenTable();
   copy.WriteNewHeader(table.FieldDefs(), memo ? memo->RecordSize() : kDefaultMemoBlockSize);
   TMemoFile* copyMemo = copy.MemoFile();
+  if (memo) renames.push_back({MemoFileName(copyName, table.TableLevel()), memo->FileName()});
 
   std::vector<uint8_t> record(static_cast<size_t>(table.RecordSize()));
   TMemoryStream text;
@@ -116,15 +200,20 @@ void WritePackedCopy(TDbfFile& table, const std::string& copyName) {
     copy.WriteRecordAt(++kept, record.data());
   }
   copy.SetHeaderRecordCount(kept);
+  RebuildIndexesOf(table, copy, renames);
   copy.StampHeader();
   copy.CloseTable();
   if (copy.WriteError()) RaiseDbfWriteError(STRING_WRITE_ERROR);
   if (!FlushToDisk(copyName) || !FlushToDisk(MemoFileName(copyName, table.TableLevel()))) {
     RaiseDbfWriteError(STRING_WRITE_ERROR);
   }
+  for (const TRename& rename : renames) {
+    if (!FlushToDisk(rename.Copy)) RaiseDbfWriteError(STRING_WRITE_ERROR);
+  }
 }
 
-// Memory tables cannot be lost by a stopped process: their records are moved up in place.
+// Memory tables cannot be lost by a stopped process: their records are moved up in place, and
+// their indexes rebuilt over them.
 void PackInPlace(TDbfFile& table) {
   std::vector<uint8_t> record(static_cast<size_t>(table.RecordSize()));
   int32_t kept = 0;
@@ -139,35 +228,39 @@ void PackInPlace(TDbfFile& table) {
   table.ResizeToRecords(kept);
   table.SetHeaderRecordCount(kept);
   table.StampHeader();
+  for (const auto& file : table.IndexFiles()) {
+    auto* index = dynamic_cast<TIndexFile*>(file.get());
+    if (index == nullptr || !index->Active()) continue;
+    for (int i = 0; i < index->TagCount(); ++i) index->RebuildTag(i);
+  }
 }
 
 }  // namespace
 
 std::string PackJournalName(const std::string& tableFileName) { return tableFileName + ".pack"; }
 
-TOsError CompleteInterruptedPack(const std::string& tableFileName, int level) {
+TOsError CompleteInterruptedPack(const std::string& tableFileName) {
   TOsServices& os = OsServices();
-  const std::string journal = PackJournalName(tableFileName);
-  if (!os.FileExists(journal)) return {};
+  const std::string journalName = PackJournalName(tableFileName);
+  if (!os.FileExists(journalName)) return {};
   bool ours = false;
-  const std::string copyName = ParseJournal(ReadSmallFile(journal), ours);
+  const TJournal journal = ParseJournal(ReadSmallFile(journalName), FileFolder(tableFileName), ours);
   if (!ours) return {};
-  if (copyName.empty()) {
-    // Stopped while the journal was written: nothing had been renamed yet.
-    return os.DeleteFile(journal);
+  // Stopped while the journal was written: nothing had been renamed yet, the copies stay as
+  // temporary files of a failed pack.
+  if (journal.Copy.empty()) return os.DeleteFile(journalName);
+  if (os.FileExists(journal.Copy)) {
+    // Stopped before the commit: the old table and its companions are whole; the copies are of
+    // no use any more.
+    DeleteQuietly(journal.Copy);
+    for (const TRename& rename : journal.Renames) DeleteQuietly(rename.Copy);
+  } else {
+    for (const TRename& rename : journal.Renames) {
+      if (!os.FileExists(rename.Copy)) continue;
+      if (TOsError error = os.RenameFile(rename.Copy, rename.Name); error.Failed()) return error;
+    }
   }
-  const std::string copy = FileFolder(tableFileName) + copyName;
-  const std::string copyMemo = MemoFileName(copy, level);
-  if (os.FileExists(copy)) {
-    // Stopped before the commit: the old pair is whole; the copy is of no use any more.
-    DeleteQuietly(copy);
-    DeleteQuietly(copyMemo);
-  } else if (os.FileExists(copyMemo)) {
-    std::string memoName = FindMemoFile(tableFileName, level);
-    if (memoName.empty()) memoName = MemoFileName(tableFileName, level);
-    if (TOsError error = os.RenameFile(copyMemo, memoName); error.Failed()) return error;
-  }
-  return os.DeleteFile(journal);
+  return os.DeleteFile(journalName);
 }
 
 void TDbfFile::PackFile() {
@@ -179,21 +272,21 @@ void TDbfFile::PackFile() {
   }
   TOsServices& os = OsServices();
   const std::string tableName = FileName();
-  const int level = FTableLevel;
-  // Without a memo file object the records keep their block numbers into the old memo file,
-  // which then stays; the copy's own memo file is dropped.
-  const bool packMemo = MemoFile() != nullptr;
-  const std::string memoName = packMemo ? MemoFile()->FileName() : std::string();
   int counter = 0;
   const std::string copyName = FindFreeName(tableName, counter);
-  const std::string copyMemo = MemoFileName(copyName, level);
+  // A table without a memo file object keeps its block numbers into the old memo file, which
+  // then stays; the copy's own memo file is dropped.
+  const std::string copyMemo = MemoFileName(copyName, FTableLevel);
+  const bool packMemo = MemoFile() != nullptr;
+  std::vector<TRename> renames;
   auto dropCopy = [&] {
     DeleteQuietly(copyName);
     DeleteQuietly(copyMemo);
+    for (const TRename& rename : renames) DeleteQuietly(rename.Copy);
   };
 
   try {
-    WritePackedCopy(*this, copyName);
+    WritePackedCopy(*this, copyName, renames);
   } catch (...) {
     dropCopy();
     throw;
@@ -201,7 +294,7 @@ void TDbfFile::PackFile() {
 
   CloseTable();
   const std::string journal = PackJournalName(tableName);
-  if (packMemo && !WriteDurably(journal, kJournalMagic + NameOnly(copyName) + kJournalEnd)) {
+  if (!renames.empty() && !WriteDurably(journal, JournalText(FileFolder(tableName), copyName, renames))) {
     DeleteQuietly(journal);
     dropCopy();
     OpenTable();
@@ -214,12 +307,11 @@ void TDbfFile::PackFile() {
     RaiseReplaceError(tableName, error);
   }
   // Committed: the packed table carries the name.
-  if (!packMemo) {
-    DeleteQuietly(copyMemo);
-  } else if (TOsError error = CompleteInterruptedPack(tableName, level); error.Failed()) {
+  if (!packMemo) DeleteQuietly(copyMemo);
+  if (TOsError error = CompleteInterruptedPack(tableName); error.Failed()) {
     // The journal stays, so that the next open of the table finishes the job.
     OpenTable();
-    RaiseReplaceError(memoName, error);
+    RaiseReplaceError(tableName, error);
   }
   OpenTable();
 }

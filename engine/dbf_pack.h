@@ -1,14 +1,22 @@
-// The pack journal: how a pack of a table with a memo file puts the packed table and its memo
-// file in place of the old pair, and how a pack stopped half-way is completed on the next open.
+// The pack journal: how a pack puts the packed table and its companions (memo file, index
+// files) in place of the old ones, and how a pack stopped half-way is completed on the next open.
 //
-// A table and its memo file cannot both be replaced by one atomic step. The pack therefore
-// (1) writes and flushes the packed copy "NAME_n.DBF" and its memo file "NAME_n.DBT",
-// (2) writes and flushes the journal "NAME.DBF.pack" naming the copy,
+// A table and its companions cannot all be replaced by one atomic step. The pack therefore
+// (1) writes and flushes the packed copy "NAME_n.DBF", its memo file "NAME_n.DBT" and its
+//     rebuilt index files ("NAME_n.MDX", "CITY_m.NDX" for an index file "CITY.NDX"),
+// (2) writes and flushes the journal "NAME.DBF.pack" naming the copy and each companion's copy
+//     with the name it is to take,
 // (3) renames the copy over the table: the commit point, atomic,
-// (4) renames the copy's memo file over the memo file and deletes the journal.
-// A process stopped before (3) leaves the old pair whole; one stopped after (3) leaves the new
-// table whose memo file is still under the copy's name, and the journal says so: the next open
-// of the table (its memo file) finishes step (4) first.
+// (4) renames each companion's copy over its old file and deletes the journal.
+// A process stopped before (3) leaves the old table with its old memo and indexes; one stopped
+// after (3) leaves the new table whose companions may still be under their copies' names, and
+// the journal says so: the next open of the table finishes step (4) before it reads anything,
+// so the table never meets a memo or an index of its previous self.
+//
+// Journal text: "dbf pack journal 2\n", the copy's file name, then one "COPY\tNAME" line per
+// companion, then "end\n". Files beside the table are named without their folder (an index file
+// elsewhere with its full path); a companion's copy is always its name with "_n" before the
+// extension, and a journal that says otherwise is not followed.
 #pragma once
 
 #include <string>
@@ -20,4 +28,4 @@ std::string PackJournalName(const std::string& tableFileName);
 // Finishes or clears a stopped pack of the table, as the journal says; the failure of the
 // rename or delete that could not be done, if any (the journal then stays). A file of the
 // journal's name that is not a journal is left alone.
-TOsError CompleteInterruptedPack(const std::string& tableFileName, int level);
+TOsError CompleteInterruptedPack(const std::string& tableFileName);

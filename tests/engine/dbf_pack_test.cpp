@@ -222,7 +222,7 @@ TEST(PackJournal, AForeignFileOfTheJournalsNameIsLeftAlone) {
   const std::string name = dir.File("t.dbf");
   MakeTable(name, 4);
   WriteFileBytes(PackJournalName(name), {'m', 'i', 'n', 'e'});
-  EXPECT_FALSE(CompleteInterruptedPack(name, 4).Failed());
+  EXPECT_FALSE(CompleteInterruptedPack(name).Failed());
   EXPECT_EQ(ReadFileBytes(PackJournalName(name)), (TBytes{'m', 'i', 'n', 'e'}));
 }
 
