@@ -32,9 +32,7 @@ class EditTest : public EditorTest {
 protected:
   void SetUp() override {
     EditorTest::SetUp();
-    CopySamples();
-    ChooseFile(Temp(kWorkerFile));
-    ASSERT_TRUE(window->DSKWOR1->Active());
+    ASSERT_NO_FATAL_FAILURE(OpenNewerSample());
     headerBefore = FileBytes(Temp(kHeaderFile));
     workerBefore = FileBytes(Temp(kWorkerFile));
   }

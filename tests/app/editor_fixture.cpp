@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/dbf.h"
 #include "engine/dbf_dbffile.h"
 #include "platform/os/codepage.h"
 #include "platform/db/dataset.h"
@@ -158,6 +159,12 @@ void EditorTest::CopySamples() {
   for (const char* name : {"newer/DSKKAR0593.DBF", "newer/DSKWOR0593.DBF", "older/DSKKAR0592.DBF",
                            "older/DSKWOR0592.DBF"})
     CopyIn(samples / name, name);
+}
+
+void EditorTest::OpenNewerSample() {
+  CopySamples();
+  ChooseFile(Temp("newer/DSKWOR0593.DBF"));
+  ASSERT_TRUE(window->DSKWOR1->Active());
 }
 
 std::string WithoutDateStamp(std::string tableBytes) {

@@ -74,6 +74,8 @@ protected:
   // Copies both sample pairs: newer/DSKKAR0593.DBF, DSKWOR0593.DBF; older/DSKKAR0592.DBF,
   // DSKWOR0592.DBF under the temporary folder.
   void CopySamples();
+  // Copies the samples and opens the newer pair through the file box, as most tests begin.
+  void OpenNewerSample();
   std::filesystem::path Temp(const std::string& relative) const { return FTemp / relative; }
   // What python3-dbfread, an independent reader, makes of a table: each field's name, type
   // and width, and the number of records it parsed, one line each.

@@ -20,9 +20,7 @@ class FindTest : public EditorTest {
 protected:
   void SetUp() override {
     EditorTest::SetUp();
-    CopySamples();
-    ChooseFile(Temp("newer/DSKWOR0593.DBF"));
-    ASSERT_TRUE(window->DSKWOR1->Active());
+    ASSERT_NO_FATAL_FAILURE(OpenNewerSample());
   }
 
   // The record numbers of the shown workers whose fields hold `text`, read from the grid's

@@ -41,9 +41,7 @@ protected:
 
 // The figures the designed widths cut in a stand-in font, and the titles they clipped.
 TEST_F(LayoutTest, DatesCodesAndTitlesShowWhole) {
-  CopySamples();
-  ChooseFile(Temp("newer/DSKWOR0593.DBF"));
-  ASSERT_TRUE(window->DSKWOR1->Active());
+  ASSERT_NO_FATAL_FAILURE(OpenNewerSample());
   struct TCase {
     bool Header;
     const char* Field;

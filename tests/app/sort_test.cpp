@@ -23,9 +23,7 @@ class SortTest : public EditorTest {
 protected:
   void SetUp() override {
     EditorTest::SetUp();
-    CopySamples();
-    ChooseFile(Temp("newer/DSKWOR0593.DBF"));
-    ASSERT_TRUE(window->DSKWOR1->Active());
+    ASSERT_NO_FATAL_FAILURE(OpenNewerSample());
     listFiles = FilesIn(Temp("newer"));
   }
 

@@ -18,9 +18,7 @@ class UndoTest : public EditorTest {
 protected:
   void SetUp() override {
     EditorTest::SetUp();
-    CopySamples();
-    ChooseFile(Temp(kWorkerFile));
-    ASSERT_TRUE(window->DSKWOR1->Active());
+    ASSERT_NO_FATAL_FAILURE(OpenNewerSample());
     workerBefore = FileBytes(Temp(kWorkerFile));
   }
 
