@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dbf_common.h"
 #include "engine/dbf_idxfile.h"
 
 // One entry of a tag: its record number and key as text (character keys without trailing
@@ -27,5 +28,15 @@ std::vector<int32_t> RecNos(const std::vector<TEntry>& entries);
 // order, each the key its record gives now, no record twice; plain and distinct tags every
 // record that takes part, unique tags each key at most once.
 void ExpectIndexesMatch(TDbfFile& table);
+// The message of the engine error an action raises; empty when it raises none.
+template <class F>
+std::string ErrorOf(F&& action) {
+  try {
+    action();
+  } catch (const EDbfError& e) {
+    return e.Message();
+  }
+  return {};
+}
 // The record numbers Perl's XBase::Index meets walking a tag (an NDX file when no tag is named).
 std::vector<int32_t> PerlRecNos(const std::string& indexFile, const std::string& tag = "");

@@ -97,16 +97,6 @@ void SetDeleted(TDbfFile& table, int32_t recNo, bool deleted) {
   }
 }
 
-template <class F>
-std::string ErrorOf(F&& action) {
-  try {
-    action();
-  } catch (const EDbfError& e) {
-    return e.Message();
-  }
-  return {};
-}
-
 TEST_F(IndexMaintenanceTest, TheProductionIndexOpensWithTheTable) {
   for (TAccessMode mode : {amSharedOpen, amExclusiveOpen, amReadOnly}) {
     SCOPED_TRACE(mode);

@@ -18,6 +18,7 @@
 #include "platform/rtl/sysutils.h"
 #include "tests/engine/dbf_idx_test_util.h"
 #include "tests/engine/dbf_table_maker.h"
+#include "tests/engine/dying_os.h"
 #include "tests/engine/test_util.h"
 
 namespace {
@@ -29,16 +30,6 @@ std::vector<std::string> FilesIn(const std::string& dir) {
   for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-template <class F>
-std::string ErrorOf(F&& action) {
-  try {
-    action();
-  } catch (const EDbfError& e) {
-    return e.Message();
-  }
-  return {};
 }
 
 // PEOPLE.DBF with 120 records (every fifth deleted), a memo, and codes that repeat every 50.
@@ -202,36 +193,6 @@ TEST_F(AddIndexTest, PackRebuildsEveryIndexOverThePackedRecords) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(ReadFileBytes(FMdx).data()) + 4), "PEOPLE");
 }
 
-// Ends the process, as a kill would, just before its Nth file-system call.
-class DyingOs : public TOsServicesWrapper {
- public:
-  explicit DyingOs(int dieAt) : TOsServicesWrapper(PosixOsServices()), FDieAt(dieAt) {}
-  TOsOpenResult OpenFile(const std::string& n, TOsAccess a, TOsShare s, TOsCreation c) override {
-    Step();
-    return TOsServicesWrapper::OpenFile(n, a, s, c);
-  }
-  TOsError CloseFile(TOsHandle h) override { Step(); return TOsServicesWrapper::CloseFile(h); }
-  TOsIoResult WriteAt(TOsHandle h, int64_t o, const void* b, int64_t c) override {
-    Step();
-    return TOsServicesWrapper::WriteAt(h, o, b, c);
-  }
-  TOsError SetFileSize(TOsHandle h, int64_t s) override { Step(); return TOsServicesWrapper::SetFileSize(h, s); }
-  TOsError FlushFile(TOsHandle h) override { Step(); return TOsServicesWrapper::FlushFile(h); }
-  TOsError DeleteFile(const std::string& n) override { Step(); return TOsServicesWrapper::DeleteFile(n); }
-  TOsError RenameFile(const std::string& a, const std::string& b) override {
-    Step();
-    return TOsServicesWrapper::RenameFile(a, b);
-  }
-  static constexpr int kKilled = 42;
-
- private:
-  void Step() {
-    if (++FCalls == FDieAt) _exit(kKilled);
-  }
-  int FDieAt;
-  int FCalls = 0;
-};
-
 // A pack stopped dead at each of its file-system calls in turn: the table opens with its old
 // records or the packed ones, and every index agrees with what it opened with.
 TEST_F(AddIndexTest, APackStoppedAtAnyStepLeavesTableAndIndexesAgreeing) {
@@ -260,7 +221,7 @@ TEST_F(AddIndexTest, APackStoppedAtAnyStepLeavesTableAndIndexesAgreeing) {
       return 0;
     });
     const int code = WaitChild(pid);
-    ASSERT_TRUE(code == 0 || code == DyingOs::kKilled) << code;
+    ASSERT_TRUE(code == 0 || code == kKilled) << code;
     completed = code == 0;
 
     auto table = Open();
