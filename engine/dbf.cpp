@@ -206,6 +206,7 @@ void TDbf::OpenTable() {
   SetupTranslation();
   FSpareRecordBuffer = AllocRecordBuffer();
 
+  OpenIndexDefs();
   try {
     CompileFilter(Filter());
   } catch (const EDbfError&) {
@@ -213,11 +214,6 @@ void TDbf::OpenTable() {
   }
   ResetCursor(1);
   InternalFirst();
-}
-
-void TDbf::ResetCursor(int32_t recNo) {
-  FCursor = std::make_unique<TDbfCursor>(FDbfFile.get());
-  FCursor->SetPhysRecordNo(recNo);
 }
 
 namespace {
@@ -282,6 +278,10 @@ void TDbf::CreateTableFile(TDbfFieldDefs* fields) {
     file->OpenTable();
     file->WriteNewHeader(*fields, kNewTableMemoBlockSize);
     if (FStorage == stoMemory) FUserStream = file->Stream();
+    for (int i = 0; i < FIndexDefs.Count(); ++i) {
+      const TDbfIndexDef& def = FIndexDefs.Items(i);
+      file->AddIndex(ResolveIndexName(def.IndexFile()), def.SortField(), def.Options, true);
+    }
     file->CloseTable();
   } catch (...) {
     // Leave no half-written table (nor its memo file) for the next open to trip over.
@@ -334,6 +334,7 @@ void TDbf::BuildFieldDefs() {
     if (type == ftAutoInc) def->Attributes = faReadonly;
     if (tableField.Hidden()) def->Attributes = faHiddenCol;
   }
+  AddProductionIndexDefs();
 }
 
 // ---- Field data ----
@@ -377,6 +378,8 @@ void TDbf::FreeOpenState() {
   if (DefaultFields()) DestroyFields();
   FParser.reset();
   FCursor.reset();
+  FIndexFile = nullptr;
+  FIndexDefs.RemoveProductionDefs();
   FDbfFile.reset();
   FLockedRecordNo = -1;
   FTextTranslation = ttNone;

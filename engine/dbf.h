@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/dbf_cursor.h"
@@ -30,6 +31,8 @@
 class TDbf;
 class TDbfBlobStream;
 class TDbfParser;
+class TIndexCursor;
+class TIndexFile;
 
 enum TDbfOpenMode { omNormal, omAutoCreate, omTemporary };
 enum TDbfStorage { stoMemory, stoFile };
@@ -47,6 +50,44 @@ using TBeforeAutoCreateEvent = std::function<void(TDbf* Dbf, bool& DoCreate)>;
 using TLanguageWarningEvent = std::function<void(TDbf* Dbf, TDbfLanguageAction& Action)>;
 // Replaces the built-in translation; a result of -1 stands for the length of Dest's text.
 using TTranslateEvent = std::function<int(TDbf* Dbf, const char* Src, char* Dest, bool ToOem)>;
+
+// One index a dataset opens with its table: an index file of its own (a name with an
+// extension, NDX) or a tag of the production MDX (a name without).
+class TDbfIndexDef {
+ public:
+  // Trimmed; a tag name in upper case (a file name keeps its letters, which tell files apart).
+  const std::string& IndexFile() const { return FIndexFile; }
+  void SetIndexFile(const std::string& value);
+  // The key expression; trimmed, upper case.
+  const std::string& SortField() const { return FSortField; }
+  void SetSortField(const std::string& value);
+  uint8_t Options = 0;  // TIndexOptions (engine/dbf_idxfile.h)
+  // Added by the open from the production MDX, and removed again at close.
+  bool FromProductionIndex = false;
+  // Copies IndexFile, SortField and Options.
+  void Assign(const TDbfIndexDef& other);
+
+ private:
+  std::string FIndexFile;
+  std::string FSortField;
+};
+
+class TDbfIndexDefs {
+ public:
+  TDbfIndexDef& Add();
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TDbfIndexDef& Items(int i) const { return *FItems[static_cast<size_t>(i)]; }
+  // The first definition of this IndexFile (exactly), or of this SortField (trimmed, any case;
+  // an empty text finds none); nullptr when none.
+  TDbfIndexDef* GetIndexByName(const std::string& name) const;
+  TDbfIndexDef* GetIndexByField(const std::string& field) const;
+  void Assign(const TDbfIndexDefs& other);
+  void Clear() { FItems.clear(); }
+  void RemoveProductionDefs();
+
+ private:
+  std::vector<std::unique_ptr<TDbfIndexDef>> FItems;
+};
 
 struct TDbfRecordHeader {
   int32_t PhysRecordNo;  // 1-based; the bookmark; -1 when GetRecord failed
@@ -102,6 +143,24 @@ class TDbf : public TDataSet {
   int32_t PhysicalRecNo();
   // Whether the current record carries the deletion mark (seen with ShowDeleted on).
   bool IsDeleted();
+
+  // ---- Index order ----
+  // The index the dataset walks: an NDX file name or a tag of the production MDX; empty for
+  // physical order, and a name no open index answers to reads back empty. Changing it keeps
+  // the current record.
+  const std::string& IndexName() const { return FIndexName; }
+  void SetIndexName(const std::string& value);
+  // The key expression of IndexName's definition; writing selects the index whose definition
+  // has that expression (physical order when none has).
+  std::string IndexFieldNames() const;
+  void SetIndexFieldNames(const std::string& value);
+  // The indexes opened with the table; the production MDX's tags join them while open.
+  TDbfIndexDefs& IndexDefs() { return FIndexDefs; }
+  void SetIndexDefs(const TDbfIndexDefs& defs) { FIndexDefs.Assign(defs); }
+  // Searches through an index whose expression is the key-field text (the current one first)
+  // and walks the table otherwise. Through an index: one key value, compared with the index's
+  // keys (text cut to the key length); deleted records are passed over unless shown.
+  bool Locate(std::string_view keyFields, const TVariant& keyValues, TLocateOptions options) override;
 
   // ---- Whole-table operations ----
   // Writes a new table at TableFileName() from `fields`, or (when null) from FieldDefs(),
@@ -182,8 +241,22 @@ class TDbf : public TDataSet {
   void BuildFieldDefs();
   void FillFieldDefsFrom(TDbfFieldDefs& fields);
   void FreeOpenState();
-  // Re-creates the physical-order cursor on `recNo` (after a pack or at open).
+  // Re-creates the cursor of IndexName (physical order when none) on `recNo` (after a pack,
+  // at open, when the index changes).
   void ResetCursor(int32_t recNo);
+  // Index order and search (engine/dbf_order.cpp).
+  std::string ResolveIndexName(const std::string& name) const;
+  TIndexFile* OpenIndexOf(const std::string& name) const;
+  void OpenIndexDefs();
+  void AddProductionIndexDefs();
+  // The index cursor a search by `keyFields` can use: the dataset's own, or a temporary one
+  // kept in `temporary`; nullptr when no open index has that expression.
+  TIndexCursor* SearchCursor(std::string_view keyFields, std::unique_ptr<TIndexCursor>& temporary);
+  // The record a search through `cursor` finds; -1 when none.
+  int32_t IndexSearch(TIndexCursor& cursor, const TVariant& keyValues, TLocateOptions options);
+  // The dataset's own write of record `recNo` changed the indexes under its cursor: the cursor
+  // finds that record again, by its key as it is now.
+  void IndexesChanged(int32_t recNo);
 
   // Reading.
   enum class TReadResult { Acceptable, Skipped, Error };
@@ -220,6 +293,9 @@ class TDbf : public TDataSet {
   bool FSearchFilterOn = false;
   TDateTimeHandling FDateTimeHandling = dtBDETimeStamp;
   TDbfTextTranslation FTextTranslation = ttNone;
+  std::string FIndexName;
+  TDbfIndexDefs FIndexDefs;
+  TIndexFile* FIndexFile = nullptr;  // of the current index; owned by the table file
 };
 
 // Folder of the running program, with a trailing delimiter.
