@@ -33,6 +33,7 @@ void TDbf::InternalEdit() {
 
 void TDbf::PostEdited() {
   FDbfFile->CommitEdit(FLockedRecordNo, RecordBytes(ActiveBuffer()));
+  IndexesChanged(FLockedRecordNo);
   FLockedRecordNo = -1;
 }
 
@@ -46,7 +47,7 @@ void TDbf::InternalPost() {
     return;
   }
   const int32_t recNo = FDbfFile->AppendRecord(RecordBytes(ActiveBuffer()));
-  if (recNo > 0) FCursor->SetPhysRecordNo(recNo);
+  IndexesChanged(recNo);
 }
 
 void TDbf::InternalCancel() {
@@ -75,7 +76,7 @@ void TDbf::InternalDelete() {
 
 void TDbf::InternalAddRecord(TRecordBuffer buffer, bool) {
   const int32_t recNo = FDbfFile->AppendRecord(RecordBytes(buffer));
-  if (recNo > 0) FCursor->SetPhysRecordNo(recNo);
+  IndexesChanged(recNo);
 }
 
 // ---- Text translation ----
