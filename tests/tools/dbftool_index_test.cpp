@@ -303,6 +303,41 @@ TEST(DbftoolIndex, RebuildMendsWhatCheckFound) {
   EXPECT_EQ(ParseJson(Dbftool({"find", table.string(), "--index", "NAME", "adams"})).size(), 1u);
 }
 
+// ---- Writes keep every index right ----
+
+TEST(DbftoolIndex, AppendSetDeleteAndPackKeepTheProductionIndexAndTheNamedNdxFiles) {
+  TTempFolder folder;
+  const fs::path table = MakeTable(folder, 200);
+  const std::string ndx = (folder / "amount.ndx").string();
+  ASSERT_EQ(Dbftool({"index", "create", table.string(), "--tag", "NAME", "--expr", "UPPER(NAME)"}).Status, 0);
+  ASSERT_EQ(Dbftool({"index", "create", table.string(), "--tag", "BORN", "--expr", "DTOS(BORN)", "--descending"}).Status, 0);
+  ASSERT_EQ(Dbftool({"index", "create", table.string(), "--ndx", ndx, "--expr", "AMOUNT"}).Status, 0);
+  const std::vector<std::vector<std::string>> writes = {
+      {"append", table.string(), "--ndx", ndx, "NAME=Yasaman", "AMOUNT=-0.5", "BORN=2001-02-03"},
+      {"set", table.string(), "--ndx", ndx, "7", "NAME=Arash", "AMOUNT=1000"},
+      {"delete", table.string(), "--ndx", ndx, "9"},
+      {"pack", table.string(), "--ndx", ndx},
+  };
+  for (const auto& write : writes) {
+    const TRun run = Dbftool(write);
+    ASSERT_EQ(run.Status, 0) << write[0] << ": " << run.Err;
+    const json report = ParseJson(Dbftool({"index", "check", table.string(), "--ndx", ndx}));
+    EXPECT_EQ(report["ok"], true) << write[0] << ": " << report;
+    EXPECT_EQ(RecNos(ParseJson(Dbftool({"index", "keys", table.string(), "--tag", "NAME"}))),
+              PerlRecNos(folder / "people.mdx", "NAME")) << write[0];
+    EXPECT_EQ(RecNos(ParseJson(Dbftool({"index", "keys", table.string(), "--ndx", ndx}))), PerlRecNos(ndx)) << write[0];
+  }
+  EXPECT_EQ(ParseJson(Dbftool({"find", table.string(), "--index", "NAME", "ARASH"}))[0]["recno"], 7);
+
+  // Without --ndx the NDX file is not the table's to keep: check finds what it missed.
+  ASSERT_EQ(Dbftool({"set", table.string(), "1", "AMOUNT=77"}).Status, 0);
+  const TRun run = Dbftool({"index", "check", table.string(), "--ndx", ndx});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(json::parse(run.Out, nullptr, false)["tag"], "amount.ndx") << run.Out;
+  EXPECT_EQ(Dbftool({"append", table.string(), "--ndx", (folder / "none.ndx").string(), "NAME=x"}).Err,
+            "dbftool: \"" + (folder / "none.ndx").string() + "\" does not exist.\n");
+}
+
 // ---- dump and find in index order ----
 
 std::vector<int> DumpedRecNos(const std::vector<std::string>& args) {

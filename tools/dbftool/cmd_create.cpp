@@ -1,6 +1,7 @@
 // dbftool create and pack: a new empty table (and memo file) from field declarations, and the
 // removal of a table's deleted records with its memo file compacted.
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 
 #include "engine/dbf_memo.h"
@@ -98,13 +99,15 @@ void CreateTable(const TCreateOptions& options) {
   }
 }
 
-void PackTable(const std::string& fileName) {
+void PackTable(const std::string& fileName, const std::vector<std::string>& ndxFiles) {
   TDbfFile table;
   table.SetFileName(fileName);
   table.SetMode(amExclusiveOpen);
   table.SetMemoFileFactory(OpenMemoOfTable);
   table.OpenTable();
   if (table.ForceClose()) throw EToolError(Format("\"%s\" is not a table the engine can use.", fileName));
+  // The pack rebuilds every index the table has open: the production MDX, and these.
+  for (const std::string& ndx : ndxFiles) table.AddIndex(std::filesystem::absolute(ndx).string(), {}, 0, false);
   const int32_t before = table.CountRecords();
   table.PackFile();
   const int32_t after = table.CountRecords();
@@ -129,8 +132,9 @@ void AddCreateCommand(CLI::App& app) {
 }
 
 void AddPackCommand(CLI::App& app) {
-  auto fileName = std::make_shared<std::string>();
+  auto options = std::make_shared<TTableOptions>();
   CLI::App* pack = app.add_subcommand("pack", "remove deleted records and compact the memo file");
-  pack->add_option("FILE", *fileName, "table file")->required();
-  pack->callback([fileName] { PackTable(*fileName); });
+  pack->add_option("FILE", options->FileName, "table file")->required();
+  AddNdxOption(*pack, options->NdxFiles);
+  pack->callback([options] { PackTable(options->FileName, options->NdxFiles); });
 }

@@ -20,7 +20,7 @@ struct TIndexCommand {
   bool Descending = false;
 };
 
-void AddNdxOption(CLI::App& command, TIndexCommand& options, const char* help) {
+void AddNdxFiles(CLI::App& command, TIndexCommand& options, const char* help) {
   command.add_option("--ndx", options.NdxFiles, help);
 }
 
@@ -159,7 +159,7 @@ void AddIndexCommand(CLI::App& app) {
   auto list = std::make_shared<TIndexCommand>();
   CLI::App* listCommand = index->add_subcommand("list", "print the tags of the index files as JSON");
   AddTableOptions(*listCommand, list->Table);
-  AddNdxOption(*listCommand, *list, "an NDX file of the table, besides its production MDX");
+  AddNdxFiles(*listCommand, *list, "an NDX file of the table, besides its production MDX");
   listCommand->callback([list] { ListTags(*list); });
 
   auto keys = std::make_shared<TIndexCommand>();
@@ -174,7 +174,7 @@ void AddIndexCommand(CLI::App& app) {
   CLI::App* checkCommand =
       index->add_subcommand("check", "check every tag against the table; exit code 1 at the first problem");
   AddTableOptions(*checkCommand, check->Table);
-  AddNdxOption(*checkCommand, *check, "an NDX file of the table, besides its production MDX");
+  AddNdxFiles(*checkCommand, *check, "an NDX file of the table, besides its production MDX");
   checkCommand->callback([check] { Check(*check); });
 
   auto create = std::make_shared<TIndexCommand>();
@@ -198,6 +198,6 @@ void AddIndexCommand(CLI::App& app) {
       "rebuild", "rebuild tags from the table: every tag of the production MDX, or those named");
   AddTableOptions(*rebuildCommand, rebuild->Table);
   rebuildCommand->add_option("--tag", rebuild->Tag, "only this tag of the production MDX");
-  AddNdxOption(*rebuildCommand, *rebuild, "an NDX file to rebuild");
+  AddNdxFiles(*rebuildCommand, *rebuild, "an NDX file to rebuild");
   rebuildCommand->callback([rebuild] { Rebuild(*rebuild); });
 }

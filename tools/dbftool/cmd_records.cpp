@@ -63,6 +63,7 @@ void AddAppendCommand(CLI::App& app) {
   auto options = std::make_shared<TEditOptions>();
   CLI::App* append = app.add_subcommand("append", "add a record; prints its record number");
   AddTableOptions(*append, options->Table);
+  AddNdxOption(*append, options->Table.NdxFiles);
   append->add_option("NAME=VALUE", options->Assignments, "field values")->required();
   append->callback([options] { Append(*options); });
 }
@@ -71,6 +72,7 @@ void AddSetCommand(CLI::App& app) {
   auto options = std::make_shared<TEditOptions>();
   CLI::App* set = app.add_subcommand("set", "change fields of a record");
   AddTableOptions(*set, options->Table);
+  AddNdxOption(*set, options->Table.NdxFiles);
   set->add_option("RECNO", options->RecNo, "record number, from 1")->required();
   set->add_option("NAME=VALUE", options->Assignments, "field values")->required();
   set->callback([options] { Set(*options); });
@@ -80,6 +82,7 @@ void AddDeleteCommand(CLI::App& app) {
   auto options = std::make_shared<TEditOptions>();
   CLI::App* del = app.add_subcommand("delete", "mark a record deleted");
   AddTableOptions(*del, options->Table);
+  AddNdxOption(*del, options->Table.NdxFiles);
   del->add_option("RECNO", options->RecNo, "record number, from 1")->required();
   del->callback([options] { Delete(*options); });
 }

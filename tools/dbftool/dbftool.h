@@ -53,9 +53,14 @@ struct TTableOptions {
   std::string FileName;
   int CodePage = 0;         // --codepage: the text code page; 0 = the table's own
   int AnsiCodePage = 1252;  // --ansi-codepage: the process's ANSI code page
+  // --ndx (commands that write): NDX files opened with the table, so that its writes keep
+  // them right as they keep the production MDX.
+  std::vector<std::string> NdxFiles;
 };
 // Adds the FILE argument and --codepage / --ansi-codepage to a command.
 void AddTableOptions(CLI::App& command, TTableOptions& options);
+// Adds --ndx FILE (any number) to a command that writes records.
+void AddNdxOption(CLI::App& command, std::vector<std::string>& files);
 
 // One table open through TDbf, with its fields' own translation off (see the top of this file).
 class TOpenTable {

@@ -50,6 +50,12 @@ void AddTableOptions(CLI::App& command, TTableOptions& options) {
       ->capture_default_str();
 }
 
+void AddNdxOption(CLI::App& command, std::vector<std::string>& files) {
+  // One file a --ndx, so that the NAME=VALUE arguments after it stay what they are.
+  command.add_option("--ndx", files, "an NDX file of the table, kept right with its records")
+      ->allow_extra_args(false);
+}
+
 TOpenTable::TOpenTable(const TTableOptions& options, bool writable, bool exclusive) {
   // The engine takes its default code page from the ANSI one when the first dataset is made.
   CheckCodePage(options.AnsiCodePage);
@@ -62,6 +68,11 @@ TOpenTable::TOpenTable(const TTableOptions& options, bool writable, bool exclusi
   dbf.SetTableName(std::filesystem::absolute(options.FileName).string());
   dbf.SetReadOnly(!writable);
   dbf.SetExclusive(exclusive);
+  for (const std::string& ndx : options.NdxFiles) {
+    // The engine passes over a missing index file it is not asked to make.
+    if (!std::filesystem::exists(ndx)) throw EToolError(Format("\"%s\" does not exist.", ndx));
+    dbf.IndexDefs().Add().SetIndexFile(std::filesystem::absolute(ndx).string());
+  }
   // A code page the engine does not know leaves the table read-only; with --codepage the
   // text is converted here, so the engine only has to pass the bytes through.
   if (options.CodePage != 0)
