@@ -274,7 +274,8 @@ int64_t TPagedFile::ReadBytes(int64_t offset, int64_t count, void* buffer) {
 void TPagedFile::WriteBytes(int64_t offset, int64_t count, const void* buffer) {
   if (count <= 0) return;
   int64_t stored = FActive ? RawWrite(offset, count, buffer) : 0;
-  if (stored <= 0) FWriteError = true;
+  // A short write (a disk that filled up during it) has failed as much as one that stored nothing.
+  if (stored < count) FWriteError = true;
   if (offset + stored > FFileSize) {
     FFileSize = offset + stored;
     FSizeChanged = true;
@@ -288,8 +289,16 @@ int32_t TPagedFile::ReadRecordAt(int32_t n, void* buffer) {
 void TPagedFile::WriteRecordAt(int32_t n, const void* buffer) {
   int64_t offset = RecordOffset(n);
   int64_t stored = FActive ? RawWrite(offset, FRecordSize, buffer) : 0;
-  if (stored <= 0) FWriteError = true;
   int64_t end = offset + stored;
+  if (stored < FRecordSize) {
+    // Part of a record is no record: the count is derived again from what the file now holds.
+    FWriteError = true;
+    if (end > FFileSize) {
+      FFileSize = end;
+      FSizeChanged = true;
+    }
+    return;
+  }
   // Advance the count page by page, without asking the OS for the size again.
   if (end > FFileSize && FPageSize > 0) {
     bool countFresh = !FSizeChanged;
