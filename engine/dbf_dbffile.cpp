@@ -560,8 +560,13 @@ void TDbfFile::CommitEdit(int32_t recNo, uint8_t* buffer) {
       RaiseDbfError(FIndexFiles[moved]->TakeKeyViolation());
   }
   WriteRecordAt(recNo, buffer);
-  // The record on disk is still the previous one when the write failed: its keys go back.
+  // The record on disk is still the previous one when the write failed: its keys go back. A
+  // short write leaves the start of the new record over the old one: the previous record goes
+  // back whole (over bytes the file already has, which needs no new space) before the lock is
+  // let go.
   if (WriteError()) {
+    ResetWriteError();
+    WriteRecordAt(recNo, prev);
     UnlockSlot(recNo);
     RaiseDbfWriteError(STRING_WRITE_ERROR);
   }
