@@ -4,7 +4,9 @@
 
 #include <charconv>
 
+#include "engine/dbf_common.h"
 #include "engine/dbf_dbffile.h"
+#include "engine/dbf_str.h"
 
 TListTableData TListTableData::Read(const std::string& fileName) {
   TDbfFile file;
@@ -15,6 +17,10 @@ TListTableData TListTableData::Read(const std::string& fileName) {
   table.FFileName = fileName;
   for (int i = 0; i < file.FieldDefs().Count(); ++i) {
     const TDbfFieldDef& def = file.FieldDefs().Items(i);
+    // The checker reads columns straight from the record bytes: a column the record cannot
+    // hold is a damaged file, not a short value.
+    if (def.Offset() < 1 || def.Size() < 0 || def.Offset() + def.Size() > file.RecordSize())
+      RaiseDbfError(STRING_INVALID_DBF_FILE);
     table.FColumns.push_back({def.FieldName(), static_cast<char>(def.NativeFieldType()),
                               def.Size(), def.Offset()});
   }
