@@ -62,7 +62,9 @@ TEST_F(BadInputTest, UnreadableWorkerTableIsRefusedAndNoFileChanges) {
     const std::string workerBytes = FileBytes(worker), headerBytes = FileBytes(header);
     const TShownDialog shown = CatchDialog([&] { ChooseFile(worker); });
     ASSERT_TRUE(shown.Shown);
-    EXPECT_TRUE(shown.Message.endsWith("\nInvalid DBF file.")) << shown.Message.toStdString();
+    // The engine's message on its own line, set left to right.
+    EXPECT_TRUE(shown.Message.endsWith("\n" + QChar(0x202A) + "Invalid DBF file." + QChar(0x202C)))
+        << shown.Message.toStdString();
     ExpectNothingOpen();
     EXPECT_EQ(FileBytes(worker), workerBytes);
     EXPECT_EQ(FileBytes(header), headerBytes);
