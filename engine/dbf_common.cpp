@@ -1,7 +1,10 @@
 // Engine error raising and the file-path helpers of the table engine.
 #include "engine/dbf_common.h"
 
+#include <algorithm>
 #include <filesystem>
+
+#include "platform/os/osservices.h"
 
 void RaiseDbfError(const std::string& message) { throw EDbfError(message); }
 
@@ -51,4 +54,20 @@ std::string FileExtension(const std::string& fileName) {
 std::string ChangeFileExtension(const std::string& fileName, const std::string& ext) {
   std::string oldExt = FileExtension(fileName);
   return fileName.substr(0, fileName.size() - oldExt.size()) + ext;
+}
+
+std::string CompanionFileName(const std::string& tableFileName, const std::string& ext) {
+  const std::string tableExt = FileExtension(tableFileName);
+  const bool upper = !tableExt.empty() &&
+                     std::none_of(tableExt.begin(), tableExt.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  return ChangeFileExtension(tableFileName, upper ? UpperCase(ext) : ext);
+}
+
+std::string FindCompanionFile(const std::string& tableFileName, const std::string& ext) {
+  const std::string preferred = CompanionFileName(tableFileName, ext);
+  for (const std::string& name : {preferred, ChangeFileExtension(tableFileName, LowerCase(ext)),
+                                  ChangeFileExtension(tableFileName, UpperCase(ext))}) {
+    if (OsServices().FileExists(name)) return name;
+  }
+  return {};
 }

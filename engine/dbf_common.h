@@ -121,4 +121,11 @@ std::string ChangeFileExtension(const std::string& fileName, const std::string& 
 std::string FileExtension(const std::string& fileName);
 // The folder part including its trailing delimiter; empty for a bare name.
 std::string FileFolder(const std::string& fileName);
+// The name of a file that goes with a table (memo file, production index): the table's name
+// with `ext` (lower case, with its dot), in the letter case of the table's own extension
+// ("DSKWOR.DBF" -> "DSKWOR.DBT").
+std::string CompanionFileName(const std::string& tableFileName, const std::string& ext);
+// The existing companion file of a table, accepting either letter case of the extension (files
+// copied from DOS and Windows often carry "X.dbf" beside "X.FPT"); empty when there is none.
+std::string FindCompanionFile(const std::string& tableFileName, const std::string& ext);
 

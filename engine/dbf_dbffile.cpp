@@ -278,12 +278,12 @@ void TDbfFile::OpenMemoFile() {
 // an index the header still vouches for.
 void TDbfFile::OpenProductionIndex() {
   if (FTableLevel == kLevelFoxPro || Header()[kDbfHeaderMdxFlag] == 0) return;
-  std::string mdxName = ChangeFileExtension(FileName(), ".mdx");
   if (IsMemoryMode(Mode()) || !FIndexFileFactory) {
     FMdxLeftOut = true;
     return;
   }
-  if (OsServices().FileExists(mdxName)) {
+  // Tables copied from DOS carry "X.MDX" beside "x.dbf" as often as not.
+  if (const std::string mdxName = FindCompanionFile(FileName(), ".mdx"); !mdxName.empty()) {
     std::unique_ptr<TTableIndexFile> mdx = FIndexFileFactory(*this, mdxName);
     mdx->SetMode(Mode());
     mdx->SetAutoCreate(false);

@@ -269,10 +269,6 @@ void TFoxProMemoFile::SetBlockSize(int32_t blockSize) {
 
 namespace {
 
-bool HasLowerCase(const std::string& text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-}
-
 std::unique_ptr<TMemoFile> OpenMemoFile(std::unique_ptr<TMemoFile> memo, const std::string& fileName,
                                         int level, TAccessMode mode, int32_t blockSize) {
   memo->SetFileName(fileName);
@@ -287,20 +283,11 @@ std::unique_ptr<TMemoFile> OpenMemoFile(std::unique_ptr<TMemoFile> memo, const s
 }  // namespace
 
 std::string MemoFileName(const std::string& tableFileName, int level) {
-  std::string ext = level == kLevelFoxPro ? ".fpt" : ".dbt";
-  std::string tableExt = FileExtension(tableFileName);
-  if (!tableExt.empty() && !HasLowerCase(tableExt)) ext = UpperCase(ext);
-  return ChangeFileExtension(tableFileName, ext);
+  return CompanionFileName(tableFileName, level == kLevelFoxPro ? ".fpt" : ".dbt");
 }
 
 std::string FindMemoFile(const std::string& tableFileName, int level) {
-  std::string preferred = MemoFileName(tableFileName, level);
-  std::string ext = FileExtension(preferred);
-  for (const std::string& name : {preferred, ChangeFileExtension(preferred, LowerCase(ext)),
-                                  ChangeFileExtension(preferred, UpperCase(ext))}) {
-    if (OsServices().FileExists(name)) return name;
-  }
-  return {};
+  return FindCompanionFile(tableFileName, level == kLevelFoxPro ? ".fpt" : ".dbt");
 }
 
 std::unique_ptr<TMemoFile> NewMemoFile(int level) {

@@ -113,6 +113,19 @@ TEST_F(IndexMaintenanceTest, TheProductionIndexOpensWithTheTable) {
   }
 }
 
+// Files copied from DOS carry the index's extension in the other letter case; the index is the
+// same one, so it must open and stay linked rather than count as missing.
+TEST_F(IndexMaintenanceTest, TheProductionIndexIsFoundInEitherLetterCase) {
+  const std::string upper = FDir.File("people.MDX");
+  ASSERT_EQ(std::rename(FMdx.c_str(), upper.c_str()), 0);
+  {
+    auto table = Open(amExclusiveOpen);
+    ASSERT_NE(table->MdxFile(), nullptr);
+    EXPECT_EQ(table->MdxFile()->FileName(), upper);
+  }
+  EXPECT_EQ(ReadFileBytes(FFile)[kDbfHeaderMdxFlag], 1);
+}
+
 // Random appends, edits, deletions and recalls, with a model of which codes live records hold;
 // every tag is checked against the table after each phase and after reopening.
 TEST_F(IndexMaintenanceTest, EveryWriteKeepsEveryTagRight) {

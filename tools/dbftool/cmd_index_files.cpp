@@ -13,24 +13,6 @@
 
 namespace {
 
-// The production MDX beside a table, in the letter case of the table's extension
-// ("PEOPLE.DBF" -> "PEOPLE.MDX").
-std::string ProductionName(const std::string& tableFileName) {
-  const std::string ext = FileExtension(tableFileName);
-  const bool upper = !ext.empty() && ext == UpperCase(ext);
-  return ChangeFileExtension(tableFileName, upper ? ".MDX" : ".mdx");
-}
-
-// The existing production MDX in either letter case (files copied from DOS often carry
-// "X.dbf" beside "X.MDX"); empty when there is none.
-std::string FindProduction(const std::string& tableFileName) {
-  for (const char* ext : {".mdx", ".MDX"}) {
-    const std::string name = ChangeFileExtension(tableFileName, ext);
-    if (OsServices().FileExists(name)) return name;
-  }
-  return {};
-}
-
 // As the file says: an open that found no production index may have cleared the byte in memory
 // only.
 bool HasProductionLink(TDbfFile& file) {
@@ -47,10 +29,10 @@ TTableIndexes::TTableIndexes(TOpenTable& table, const std::vector<std::string>& 
   const TAccessMode mode = writable ? amExclusiveOpen : amReadOnly;
   FProduction = dynamic_cast<TIndexFile*>(file.MdxFile());
   if (!FProduction && HasProductionLink(file)) {
-    const std::string name = FindProduction(file.FileName());
+    const std::string name = FindCompanionFile(file.FileName(), ".mdx");
     if (name.empty())
       throw EToolError(Format("The table's production index \"%s\" is missing.",
-                              std::filesystem::path(ProductionName(file.FileName())).filename().string()));
+                              std::filesystem::path(CompanionFileName(file.FileName(), ".mdx")).filename().string()));
     FProduction = &OpenOwned(name, mode);
   }
   if (FProduction) FFiles.push_back(FProduction);
@@ -116,7 +98,7 @@ TIndexFile& TTableIndexes::CreateFile(const std::string& ndxFile) {
   }
   if (file.TableLevel() == kLevelFoxPro)
     throw EToolError("A FoxPro table has no MDX index; make an NDX file with --ndx.");
-  FProduction = &OpenOwned(ProductionName(file.FileName()), amExclusiveCreate);
+  FProduction = &OpenOwned(CompanionFileName(file.FileName(), ".mdx"), amExclusiveCreate);
   FFiles.insert(FFiles.begin(), FProduction);
   FMade.push_back(FProduction);
   return *FProduction;
