@@ -63,7 +63,7 @@ TEST_F(BadInputTest, UnreadableWorkerTableIsRefusedAndNoFileChanges) {
     const TShownDialog shown = CatchDialog([&] { ChooseFile(worker); });
     ASSERT_TRUE(shown.Shown);
     // The engine's message on its own line, set left to right.
-    EXPECT_TRUE(shown.Message.endsWith("\n" + QChar(0x202A) + "Invalid DBF file." + QChar(0x202C)))
+    EXPECT_TRUE(shown.Message.endsWith(QString("\n") + QChar(0x202A) + "Invalid DBF file." + QChar(0x202C)))
         << shown.Message.toStdString();
     ExpectNothingOpen();
     EXPECT_EQ(FileBytes(worker), workerBytes);
