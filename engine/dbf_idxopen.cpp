@@ -27,7 +27,7 @@ void TDbfFile::AddIndex(const std::string& name, const std::string& expression, 
   const bool ownFile = !FileExtension(name).empty();
   const std::string fileName = ownFile ? name
                                : FMdxFile ? FMdxFile->FileName()
-                                          : CompanionFileName(FileName(), ".mdx");
+                                          : ChangeFileExtension(FileName(), ".mdx");
   TIndexFile* index = nullptr;
   for (auto& file : FIndexFiles) {
     if (SameText(file->FileName(), fileName)) index = dynamic_cast<TIndexFile*>(file.get());
