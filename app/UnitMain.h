@@ -161,13 +161,13 @@ private:
   TListPairFiles OpenPairFiles();
 
   // The filter (UnitMain_filter.cpp).
-  TFilterSpec CurrentFilterSpec() const;
+  TFilterSettings CurrentFilterSettings() const;
   TWorkerTable WorkerTableOf() const;
   void StartFilterRun();
   void FilterRunDone(std::optional<TFilterResult> result, uint64_t run);
-  // Switches the worker dataset's filter on or off for `spec`, with the records that pass
+  // Switches the worker dataset's filter on or off for `settings`, with the records that pass
   // when known, and reads the grid again.
-  void ApplyFilter(bool on, const TFilterSpec& spec, std::optional<TFilterResult> result);
+  void ApplyFilter(bool on, const TFilterSettings& settings, std::optional<TFilterResult> result);
   // The status line's word on how many rows the filter shows; empty while no filter is on.
   QString FilterCountText();
   // A posted worker record passes or fails the filter anew.
@@ -206,9 +206,9 @@ private:
   bool FUpdatingChooser = false;
 
   QTimer* FFilterDelay = nullptr;  // the pause in typing before a large list is filtered
-  TFilterSpec FPendingFilter;
+  TFilterSettings FPendingFilter;
   bool FFilterPending = false;
-  TFilterSpec FAppliedFilter;
+  TFilterSettings FAppliedFilter;
   std::optional<TFilterResult> FFilterResult;
   TFilterRunner FFilterRunner;
 };

@@ -135,18 +135,18 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::cbValueChange(QObject*) {
   FFilterPending = false;
   const std::optional<std::string> value = TypedValue();
   const bool on = (!value || !value->empty()) && !cbField->currentText().isEmpty();
-  const TFilterSpec spec = CurrentFilterSpec();
-  if (!on || !worker->Active()) return ApplyFilter(on, spec, std::nullopt);
+  const TFilterSettings settings = CurrentFilterSettings();
+  if (!on || !worker->Active()) return ApplyFilter(on, settings, std::nullopt);
   if (value && worker->RecordCount() >= BackgroundFilterFrom) {
     // Reading a large list takes longer than a keystroke: wait for typing to pause, then read
     // it away from the window.
-    FPendingFilter = spec;
+    FPendingFilter = settings;
     FFilterPending = true;
     FFilterDelay->start();
     return;
   }
   const std::atomic<bool> never{false};
-  ApplyFilter(on, spec, value ? EvaluateFilter(WorkerTableOf(), spec, never) : std::nullopt);
+  ApplyFilter(on, settings, value ? EvaluateFilter(WorkerTableOf(), settings, never) : std::nullopt);
 }
 
 void TfrmCollectiveSecurityInsuranceFloppyEditor::StartFilterRun() {
@@ -173,10 +173,10 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::FilterRunDone(std::optional<TF
   ApplyFilter(true, FPendingFilter, std::move(result));
 }
 
-void TfrmCollectiveSecurityInsuranceFloppyEditor::ApplyFilter(bool on, const TFilterSpec& spec,
+void TfrmCollectiveSecurityInsuranceFloppyEditor::ApplyFilter(bool on, const TFilterSettings& settings,
                                                              std::optional<TFilterResult> result) {
   FFilterPending = false;
-  FAppliedFilter = spec;
+  FAppliedFilter = settings;
   FFilterResult = std::move(result);
   TDataSet* worker = dsDSKWOR.DataSet();
   worker->DisableControls();
@@ -200,7 +200,7 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::ApplyFilter(bool on, const TFi
   worker->EnableControls();
 }
 
-TFilterSpec TfrmCollectiveSecurityInsuranceFloppyEditor::CurrentFilterSpec() const {
+TFilterSettings TfrmCollectiveSecurityInsuranceFloppyEditor::CurrentFilterSettings() const {
   return {FFilterField->FieldName(), FieldFilterClass(FFilterField), cbOpr->currentIndex(),
           OperatorText(), TypedValue()};
 }

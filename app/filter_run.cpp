@@ -5,7 +5,7 @@
 #include "engine/dbf.h"
 #include "platform/rtl/sysutils.h"
 
-bool TFilterSpec::Accepts(const TField& field) const {
+bool TFilterSettings::Accepts(const TField& field) const {
   if (!Value) return false;
   return FilterAccepts(Class, OperatorIndex, OperatorText, *Value, FilterTextOf(field.Text()), true);
 }
@@ -16,7 +16,7 @@ void TFilterResult::Set(int32_t recNo, bool accepted) {
   Count += accepted ? 1 : -1;
 }
 
-std::optional<TFilterResult> EvaluateFilter(const TWorkerTable& table, const TFilterSpec& spec,
+std::optional<TFilterResult> EvaluateFilter(const TWorkerTable& table, const TFilterSettings& settings,
                                             const std::atomic<bool>& cancelled) {
   TDbf worker("filter");
   worker.SetReadOnly(true);
@@ -37,24 +37,24 @@ std::optional<TFilterResult> EvaluateFilter(const TWorkerTable& table, const TFi
 
   TFilterResult result;
   result.Accepted.assign(static_cast<std::size_t>(worker.RecordCount()) + 1, false);
-  const TField* field = worker.FindField(spec.FieldName);
+  const TField* field = worker.FindField(settings.FieldName);
   for (worker.First(); !worker.Eof(); worker.Next()) {
     if (cancelled) return std::nullopt;
     const int32_t recNo = worker.PhysicalRecNo();
     if (!result.Knows(recNo)) result.Accepted.resize(static_cast<std::size_t>(recNo) + 1, false);
-    if (!field || spec.Accepts(*field)) result.Set(recNo, true);
+    if (!field || settings.Accepts(*field)) result.Set(recNo, true);
   }
   return result;
 }
 
-uint64_t TFilterRunner::Start(const TWorkerTable& table, const TFilterSpec& spec, TDone done) {
+uint64_t TFilterRunner::Start(const TWorkerTable& table, const TFilterSettings& settings, TDone done) {
   Stop();
   const uint64_t run = ++FRun;
   FCancelled = std::make_shared<std::atomic<bool>>(false);
-  FThread = std::thread([table, spec, done = std::move(done), run, cancelled = FCancelled] {
+  FThread = std::thread([table, settings, done = std::move(done), run, cancelled = FCancelled] {
     std::optional<TFilterResult> result;
     try {
-      result = EvaluateFilter(table, spec, *cancelled);
+      result = EvaluateFilter(table, settings, *cancelled);
       if (!result) return;
     } catch (...) {
       // The window's own dataset meets the same fault when it reads, and shows it.

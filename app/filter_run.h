@@ -20,14 +20,14 @@ class TField;
 
 // What the three filter controls said when the filter was asked for: the value already as the
 // filter compares it, or nothing when it holds a character no list can store.
-struct TFilterSpec {
+struct TFilterSettings {
   std::string FieldName;
   TFilterClass Class = fcNone;
   int OperatorIndex = 0;
   std::string OperatorText;
   std::optional<std::string> Value;
 
-  bool operator==(const TFilterSpec&) const = default;
+  bool operator==(const TFilterSettings&) const = default;
   // Whether a record passes, `field` reading that record.
   bool Accepts(const TField& field) const;
 };
@@ -52,7 +52,7 @@ struct TWorkerTable {
 
 // Runs the filter over every record; nothing when `cancelled` turned true meanwhile. Deleted
 // records do not pass. Raises the engine's errors.
-std::optional<TFilterResult> EvaluateFilter(const TWorkerTable& table, const TFilterSpec& spec,
+std::optional<TFilterResult> EvaluateFilter(const TWorkerTable& table, const TFilterSettings& settings,
                                             const std::atomic<bool>& cancelled);
 
 // One filter run at a time on a thread of its own. Starting a run cancels the one under way;
@@ -63,7 +63,7 @@ public:
 
   ~TFilterRunner() { Stop(); }
   // Answers the run's number; only the last run's number counts as current.
-  uint64_t Start(const TWorkerTable& table, const TFilterSpec& spec, TDone done);
+  uint64_t Start(const TWorkerTable& table, const TFilterSettings& settings, TDone done);
   // Cancels the run under way and waits for its thread.
   void Stop();
   uint64_t CurrentRun() const { return FRun; }
