@@ -56,5 +56,7 @@ void FillPage(TIndexKind kind, int32_t entrySize, uint8_t* page, const uint8_t* 
               bool inner) {
   std::memset(page, 0, static_cast<size_t>(PageSizeOf(kind)));
   PutLE32(page, static_cast<uint32_t>(inner ? pointers - 1 : pointers));
-  std::memcpy(page + PageHeaderOf(kind), entries, static_cast<size_t>(pointers) * static_cast<size_t>(entrySize));
+  // An empty tag's single leaf has no entries, and its run may have no storage at all.
+  if (pointers > 0)
+    std::memcpy(page + PageHeaderOf(kind), entries, static_cast<size_t>(pointers) * static_cast<size_t>(entrySize));
 }
