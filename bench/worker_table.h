@@ -3,11 +3,13 @@
 // run's scratch folder.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,13 +86,24 @@ inline void FillWorker(TDbfFile& table, uint8_t* record, int32_t n) {
   }
 }
 
-inline int32_t AppendWorkers(const std::string& fileName, int32_t count) {
+// Worker numbers 1..count in a fixed shuffled order, so that keys made from them reach an index
+// unsorted (written in their own order, every key field of the table is already sorted).
+inline std::vector<int32_t> ShuffledWorkers(int32_t count) {
+  std::vector<int32_t> order(static_cast<size_t>(count));
+  for (int32_t n = 0; n < count; ++n) order[static_cast<size_t>(n)] = n + 1;
+  std::mt19937 random(12);
+  std::shuffle(order.begin(), order.end(), random);
+  return order;
+}
+
+// Writes a new table of `count` workers, numbered 1..count or in the order given.
+inline int32_t AppendWorkers(const std::string& fileName, int32_t count, const std::vector<int32_t>* order = nullptr) {
   WriteEmptyTable(fileName);
   auto table = OpenTable(fileName, amExclusiveOpen);
   std::vector<uint8_t> record(static_cast<size_t>(table->RecordSize()));
   int32_t last = 0;
   for (int32_t n = 1; n <= count; ++n) {
-    FillWorker(*table, record.data(), n);
+    FillWorker(*table, record.data(), order ? (*order)[static_cast<size_t>(n - 1)] : n);
     last = table->AppendRecord(record.data());
   }
   table->CloseTable();

@@ -2,13 +2,41 @@
 // pages written bottom-up, leaves first, each level full but its last page.
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 #include <vector>
 
 #include "engine/dbf_common.h"
 #include "engine/dbf_dbffile.h"
 #include "engine/dbf_idxfile.h"
 #include "engine/dbf_str.h"
+
+namespace {
+
+// The places of `count` keys of one tag, laid end to end, in the tag's order. Equal keys stay in
+// the order given (the records'), as inserting the records one by one leaves them. The sort moves
+// each key's prefix with its place, so that it reads the keys themselves only where prefixes tie.
+std::vector<int32_t> SortedOrder(const TIndexKeyOrder& keyOrder, const uint8_t* keys, size_t count) {
+  struct TItem {
+    uint64_t Prefix;
+    int32_t Place;
+  };
+  const size_t keyLength = static_cast<size_t>(keyOrder.KeyLength);
+  auto keyOf = [&](int32_t k) { return keys + static_cast<size_t>(k) * keyLength; };
+  std::vector<TItem> items(count);
+  for (size_t k = 0; k < count; ++k) {
+    const auto place = static_cast<int32_t>(k);
+    items[k] = {keyOrder.SortPrefix(keyOf(place)), place};
+  }
+  std::sort(items.begin(), items.end(), [&](const TItem& a, const TItem& b) {
+    if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
+    const int order = keyOrder.Compare(keyOf(a.Place), keyOf(b.Place));
+    return order != 0 ? order < 0 : a.Place < b.Place;
+  });
+  std::vector<int32_t> order(count);
+  for (size_t k = 0; k < count; ++k) order[k] = items[k].Place;
+  return order;
+}
+
+}  // namespace
 
 void TIndexFile::RebuildTag(int i) {
   const TIndexTag& tag = FTags[static_cast<size_t>(i)];
@@ -21,6 +49,8 @@ void TIndexFile::RebuildTag(int i) {
   std::vector<int32_t> recNos;
   std::vector<uint8_t> record(static_cast<size_t>(FTable.RecordSize()));
   const int32_t records = FTable.CountRecords();
+  keys.reserve(static_cast<size_t>(std::max(records, 0)) * keyLength);
+  recNos.reserve(static_cast<size_t>(std::max(records, 0)));
   for (int32_t n = 1; n <= records; ++n) {
     if (FTable.ReadRecordAt(n, record.data()) != FTable.RecordSize()) break;
     if (!TakesPart(tag, record.data())) continue;
@@ -29,11 +59,7 @@ void TIndexFile::RebuildTag(int i) {
     recNos.push_back(n);
   }
   auto keyOf = [&](int32_t k) { return keys.data() + static_cast<size_t>(k) * keyLength; };
-  std::vector<int32_t> order(recNos.size());
-  std::iota(order.begin(), order.end(), 0);
-  // Stable: equal keys stay in record order, as inserting the records one by one leaves them.
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int32_t a, int32_t b) { return tag.Order.Compare(keyOf(a), keyOf(b)) < 0; });
+  std::vector<int32_t> order = SortedOrder(tag.Order, keys.data(), recNos.size());
   if (tag.Unique != TIndexUniqueKind::None) {
     std::vector<int32_t> first;
     for (int32_t k : order) {

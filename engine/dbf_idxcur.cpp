@@ -7,7 +7,9 @@
 
 TIndexCursor::TIndexCursor(TDbfFile& table, TIndexFile& index, const TIndexTag& tag)
     : TVirtualCursor(&index), FTable(table), FIndex(index), FTag(tag), FTree(index, tag) {
-  FTree.First();
+  // The tree goes before the first entry at the first step: a cursor made for one search
+  // (Locate, Lookup) reads no pages for a walk it never takes.
+  FStale = true;
 }
 
 void TIndexCursor::Took(bool onEntry, TPlace otherwise) {

@@ -128,3 +128,14 @@ int TIndexKeyOrder::Compare(const uint8_t* a, const uint8_t* b) const {
   if (result != 0) result = result < 0 ? -1 : 1;
   return Descending ? -result : result;
 }
+
+uint64_t TIndexKeyOrder::SortPrefix(const uint8_t* key) const {
+  if (Kind != TIndexKeyKind::Character) return 0;
+  uint64_t prefix = 0;
+  for (int32_t i = 0; i < 8; ++i) {
+    // Every key of a tag has its length, so the bytes past a short key's end tie.
+    const uint8_t byte = i < KeyLength ? key[i] : 0;
+    prefix = prefix << 8 | (Collation == BINARY_COLLATION ? byte : Collation[byte]);
+  }
+  return Descending ? ~prefix : prefix;
+}

@@ -38,6 +38,10 @@ struct TIndexKeyOrder {
 
   // Negative, 0 or positive as key `a` sorts before, with or after key `b` in the tag.
   int Compare(const uint8_t* a, const uint8_t* b) const;
+  // A number that orders two keys as Compare does wherever their first eight bytes differ in
+  // weight; equal numbers leave the order to Compare (numeric keys all give 0). A sort of many
+  // keys compares these first and so touches the keys themselves only where they tie.
+  uint64_t SortPrefix(const uint8_t* key) const;
 };
 
 // The value a numeric key (NDX or MDX) stands for.

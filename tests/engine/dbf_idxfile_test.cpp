@@ -132,6 +132,38 @@ TEST(IndexKeyTest, DescendingAndDoubleOrders) {
   EXPECT_LT(text.Compare(reinterpret_cast<const uint8_t*>("ABC"), reinterpret_cast<const uint8_t*>("abc")), 0);
 }
 
+// A rebuild sorts by the prefixes first: wherever two differ they must give Compare's order.
+TEST(IndexKeyTest, SortPrefixesNeverContradictTheOrder) {
+  const std::vector<std::string> texts = {"ABCDEFGHIJ", "ABCDEFGHIK", "ABCDEFGZ  ", "abcdefghij", "\xE9" "bcdefghij",
+                                          "ebcdefghij", "fbcdefghij", "?         ", "0         ", " A        ",
+                                          "\x01" "A        ", "          ", "B         ", "AZZ       "};
+  struct {
+    const char* Name;
+    int LanguageId;
+    int32_t KeyLength;
+    bool Descending;
+  } orders[] = {{"binary", 0x57, 10, false}, {"binary, descending", 0x57, 10, true}, {"W1", 0x58, 10, false},
+                {"W1, descending", 0x58, 10, true}, {"W5, short keys", 0x0D, 3, false}, {"FoxPro", 0x61, 10, false}};
+  for (const auto& o : orders) {
+    const TIndexKeyOrder order{TIndexKeyKind::Character, o.KeyLength, o.Descending, CollationFor(o.LanguageId)};
+    int told = 0;
+    for (const std::string& a : texts) {
+      for (const std::string& b : texts) {
+        const auto* keyA = reinterpret_cast<const uint8_t*>(a.data());
+        const auto* keyB = reinterpret_cast<const uint8_t*>(b.data());
+        const uint64_t prefixA = order.SortPrefix(keyA);
+        const uint64_t prefixB = order.SortPrefix(keyB);
+        if (prefixA == prefixB) continue;
+        ++told;
+        EXPECT_EQ(prefixA < prefixB ? -1 : 1, order.Compare(keyA, keyB)) << o.Name << ": " << a << " / " << b;
+      }
+    }
+    EXPECT_GT(told, 0) << o.Name << ": the prefixes tell nothing";
+  }
+  const TIndexKeyOrder numbers{TIndexKeyKind::MdxNumeric, kMdxNumericKeyLength};
+  EXPECT_EQ(numbers.SortPrefix(Mdx(-3).data()), numbers.SortPrefix(Mdx(12.5).data()));
+}
+
 TEST(IndexPageTest, EntrySizeAndKeysPerPageFollowFromTheKeyLength) {
   TTagGeometry ndx = TTagGeometry::ForKeyLength(TIndexKind::Ndx, 10);
   EXPECT_EQ(ndx.EntrySize, 20);
