@@ -186,43 +186,31 @@ std::vector<std::string> RandomKeys(int count, int field) {
   return keys;
 }
 
-// Locate through the tag, the table opened shared as the editor opens it (argument 0) or
-// exclusive (1); every key is found.
-void BM_LocateThroughIndex(benchmark::State& state) {
-  constexpr int kSearches = 10000;
+// Locates `count` random workers by `field` (its position in the worker schema) in the shuffled
+// table with its tag, opened shared as the editor opens it (argument 0) or exclusive (1); every
+// key is found. per_search is the CPU time of one search (Time / searches is the wall time).
+void LocateWorkers(benchmark::State& state, const char* field, int position, int count) {
   TDbf dbf;
   dbf.SetTableName(IndexedTable(1));
   dbf.SetExclusive(state.range(0) != 0);
   dbf.Open();
-  const std::vector<std::string> keys = RandomKeys(kSearches, 0);
+  const std::vector<std::string> keys = RandomKeys(count, position);
   int found = 0;
   for (auto _ : state) {
     found = 0;
-    for (const std::string& key : keys) found += dbf.Locate(kKeyField, TVariant(key), 0);
+    for (const std::string& key : keys) found += dbf.Locate(field, TVariant(key), 0);
   }
-  if (found != kSearches) state.SkipWithError("a key was not found");
-  state.counters["per_search"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSearches,
+  if (found != count) state.SkipWithError("a key was not found");
+  state.counters["per_search"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// Through the tag.
+void BM_LocateThroughIndex(benchmark::State& state) { LocateWorkers(state, kKeyField, 0, 10000); }
 BENCHMARK(BM_LocateThroughIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Locate by a field no tag covers (PER_NATCOD): a scan from the first record.
-void BM_LocateByScan(benchmark::State& state) {
-  constexpr int kSearches = 10;
-  TDbf dbf;
-  dbf.SetTableName(IndexedTable(1));
-  dbf.SetExclusive(state.range(0) != 0);
-  dbf.Open();
-  const std::vector<std::string> keys = RandomKeys(kSearches, 26);
-  int found = 0;
-  for (auto _ : state) {
-    found = 0;
-    for (const std::string& key : keys) found += dbf.Locate("PER_NATCOD", TVariant(key), 0);
-  }
-  if (found != kSearches) state.SkipWithError("a key was not found");
-  state.counters["per_search"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSearches,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+// By a field no tag covers (PER_NATCOD): a scan from the first record.
+void BM_LocateByScan(benchmark::State& state) { LocateWorkers(state, "PER_NATCOD", 26, 10); }
 BENCHMARK(BM_LocateByScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <fstream>
@@ -23,6 +24,7 @@ inline double StatusKb(const char* field) {
 // work_MB (the rise). The work is timed with everything else in the iteration.
 template <class F>
 void MeasurePeakMemory(benchmark::State& state, F&& work) {
+  malloc_trim(0);  // what earlier benchmarks freed goes back to the system, out of the figure
   if (!(std::ofstream("/proc/self/clear_refs") << "5")) {
     state.SkipWithError("cannot reset the high-water mark");
     return;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/peak_memory.h"
 #include "bench/sample_list_pair.h"
 #include "list/sheet_export.h"
 #include "list/sheet_import.h"
@@ -37,12 +38,23 @@ void BM_ExportCsv(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportCsv)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_ImportXlsx(benchmark::State& state) {
-  const int workers = static_cast<int>(state.range(0));
+// The workbook the imports read: the list of that many workers, exported once.
+std::string ExportedBook(int workers) {
   const std::string book = OutputFile("import" + std::to_string(workers) + ".xlsx");
   if (!fs::exists(book)) ExportListXlsx(ReadListPair(bench::SampleListPair(workers)), book);
+  return book;
+}
+
+TImportOptions ForcedImport() {
   TImportOptions options;
   options.Force = options.Replace = true;
+  return options;
+}
+
+void BM_ImportXlsx(benchmark::State& state) {
+  const int workers = static_cast<int>(state.range(0));
+  const std::string book = ExportedBook(workers);
+  const TImportOptions options = ForcedImport();
   const std::string folder = OutputFile("imported");
   std::size_t findings = 0;
   bool written = false;
@@ -56,5 +68,16 @@ void BM_ImportXlsx(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * workers);
 }
 BENCHMARK(BM_ImportXlsx)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Peak resident memory of one import of the exported workbook, as above.
+void BM_ImportXlsxPeakMemory(benchmark::State& state) {
+  const std::string book = ExportedBook(static_cast<int>(state.range(0)));
+  const TImportOptions options = ForcedImport();
+  const std::string folder = OutputFile("imported");
+  for (auto _ : state) {
+    bench::MeasurePeakMemory(state, [&] { benchmark::DoNotOptimize(ImportList(book, folder, options)); });
+  }
+}
+BENCHMARK(BM_ImportXlsxPeakMemory)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

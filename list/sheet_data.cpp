@@ -36,9 +36,12 @@ TSheet ReadCsv(const std::string& fileName) {
     field.clear();
     quoted = false;
   };
+  // Empty cells at the end of a row take no room (a sheet saved with a million rows of commas
+  // is a million empty rows); the row keeps its place.
   auto endRow = [&] {
     endField();
-    sheet.Rows.push_back(std::move(row));
+    while (!row.empty() && row.back().Type == TSheetCell::TType::Empty) row.pop_back();
+    sheet.Rows.emplace_back(std::make_move_iterator(row.begin()), std::make_move_iterator(row.end()));
     row.clear();
   };
   while (i < text.size()) {
@@ -69,5 +72,6 @@ TSheet ReadCsv(const std::string& fileName) {
     ++i;
   }
   if (!field.empty() || quoted || !row.empty()) endRow();
+  while (!sheet.Rows.empty() && sheet.Rows.back().empty()) sheet.Rows.pop_back();
   return sheet;
 }

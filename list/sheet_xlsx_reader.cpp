@@ -1,15 +1,25 @@
-// Reading an .xlsx workbook: libzip opens the package, pugixml parses its parts. Element names
-// are compared without their namespace prefix, which some writers add.
+// Reading an .xlsx workbook: libzip opens the package, pugixml parses its parts; the sheets and
+// the string table a row or string at a time as they are unpacked (list/xml_elements.h), keeping
+// only the cells that hold a value. Element names are compared without their namespace prefix,
+// which some writers add.
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <pugixml.hpp>
 #include <stdexcept>
 
 #include "list/sheet_data.h"
+#include "list/xml_elements.h"
 
 namespace {
+
+// The last row and column a sheet has (Excel's; column XFD): a cell with a value beyond them
+// is refused, not stored.
+constexpr int kSheetRows = 1048576;
+constexpr int kSheetColumns = 16384;
 
 std::string_view LocalName(const pugi::xml_node& node) {
   const std::string_view name = node.name();
@@ -87,6 +97,27 @@ public:
                                result.description() + ".");
   }
 
+  // Hands every element of that local name in a part to `onElement` (ForEachXmlElement),
+  // unpacking the part a block at a time.
+  void ForEach(const std::string& part, std::string_view name,
+               const std::function<void(const pugi::xml_node&)>& onElement, bool optional = false) const {
+    const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(FZip, part.c_str(), 0), zip_fclose);
+    if (!file) {
+      if (optional) return;
+      throw std::runtime_error("\"" + FFileName + "\" is not an Excel workbook: " + part + " is missing.");
+    }
+    auto read = [&](char* buffer, std::size_t size) {
+      const zip_int64_t read = zip_fread(file.get(), buffer, size);
+      if (read < 0) throw std::runtime_error("Cannot read " + part + " of \"" + FFileName + "\".");
+      return static_cast<std::size_t>(read);
+    };
+    try {
+      ForEachXmlElement(read, name, onElement);
+    } catch (const EXmlFault& fault) {
+      throw std::runtime_error("Cannot read " + part + " of \"" + FFileName + "\": " + fault.what() + ".");
+    }
+  }
+
 private:
   std::string FFileName;
   zip_t* FZip;
@@ -101,14 +132,10 @@ std::string PartName(const std::string& folder, const std::string& target) {
 std::vector<std::string> SharedStrings(const TPackage& package, const std::string& part) {
   std::vector<std::string> strings;
   if (part.empty()) return strings;
-  pugi::xml_document document;
-  package.Load(part, document, true);
-  const pugi::xml_node table = Child(document, "sst");
-  for (pugi::xml_node item = table.first_child(); item; item = item.next_sibling()) {
-    if (LocalName(item) != "si") continue;
+  package.ForEach(part, "si", [&](const pugi::xml_node& item) {
     strings.emplace_back();
     AppendText(item, strings.back());
-  }
+  }, true);
   return strings;
 }
 
@@ -148,38 +175,35 @@ std::vector<bool> DateStyles(const TPackage& package, const std::string& part) {
   return dates;
 }
 
-// The column of a reference such as "AB12"; -1 when it has no letters.
+// The column of a reference such as "AB12"; -1 when it has no letters; kSheetColumns for any
+// column past the last.
 int ColumnOf(std::string_view reference) {
   int column = 0, letters = 0;
   for (const char c : reference) {
     const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     if (upper < 'A' || upper > 'Z') break;
-    column = column * 26 + (upper - 'A' + 1);
+    column = std::min(column * 26 + (upper - 'A' + 1), kSheetColumns + 1);
     ++letters;
   }
   return letters == 0 ? -1 : column - 1;
 }
 
+// The row of a reference or row number; kSheetRows + 1 for any row past the last.
 int RowOf(std::string_view reference) {
   int row = 0;
   for (const char c : reference)
-    if (c >= '0' && c <= '9') row = row * 10 + (c - '0');
+    if (c >= '0' && c <= '9') row = std::min(row * 10 + (c - '0'), kSheetRows + 1);
   return row;
 }
 
 void ReadSheet(const TPackage& package, const std::string& part, const std::vector<std::string>& strings,
                const std::vector<bool>& dateStyles, TSheet& sheet) {
-  pugi::xml_document document;
-  package.Load(part, document);
-  const pugi::xml_node data = Child(Child(document, "worksheet"), "sheetData");
   int nextRow = 1;
-  for (pugi::xml_node row = data.first_child(); row; row = row.next_sibling()) {
-    if (LocalName(row) != "row") continue;
-    const int rowNumber = Attribute(row, "r") ? Attribute(row, "r").as_int() : nextRow;
+  package.ForEach(part, "row", [&](const pugi::xml_node& row) {
+    const pugi::xml_attribute number = Attribute(row, "r");
+    const int rowNumber = number ? RowOf(number.value()) : nextRow;
     nextRow = rowNumber + 1;
-    if (rowNumber < 1) continue;
-    if (sheet.Rows.size() < static_cast<std::size_t>(rowNumber)) sheet.Rows.resize(rowNumber);
-    std::vector<TSheetCell>& cells = sheet.Rows[rowNumber - 1];
+    if (rowNumber < 1) return;
     int nextColumn = 0;
     for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
       if (LocalName(c) != "c") continue;
@@ -210,10 +234,16 @@ void ReadSheet(const TPackage& package, const std::string& part, const std::vect
       }
       if (cell.Type == TSheetCell::TType::Text && cell.Text.empty()) continue;
       if (cell.Type == TSheetCell::TType::Empty) continue;
+      // Rows and cells without a value take no room, however many the sheet lists.
+      if (rowNumber > kSheetRows || column >= kSheetColumns)
+        throw EXmlFault("a value lies past the last row or column a sheet has (" +
+                        ColumnLetters(kSheetColumns - 1) + std::to_string(kSheetRows) + ")");
+      if (sheet.Rows.size() < static_cast<std::size_t>(rowNumber)) sheet.Rows.resize(rowNumber);
+      std::vector<TSheetCell>& cells = sheet.Rows[rowNumber - 1];
       if (cells.size() <= static_cast<std::size_t>(column)) cells.resize(column + 1);
       cells[column] = std::move(cell);
     }
-  }
+  });
 }
 
 // The relationships of a part: id to target.

@@ -1,5 +1,6 @@
 // Spreadsheets from the window: the open list exported through the button's file dialog, a
-// list made from that sheet and opened, and a broken sheet whose faults fill the findings panel.
+// list made from that sheet and opened, a broken sheet whose faults fill the findings panel, and
+// sheets that list a million empty rows or a value past a sheet's end.
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,8 +10,10 @@
 
 #include "engine/dbf.h"
 #include "list/sheet_data.h"
+#include "list/sheet_fields.h"
 #include "platform/db/dataset.h"
 #include "tests/app/editor_fixture.h"
+#include "tests/list/raw_workbook.h"
 
 namespace {
 
@@ -60,6 +63,36 @@ TEST_F(SheetTest, ABrokenSheetListsItsFaultsAndMakesNoList) {
   const QTreeWidgetItem* cell = window->lvFindings->topLevelItem(1);
   EXPECT_EQ(cell->text(1), "2");
   EXPECT_EQ(cell->text(2), "D");  // the days "3x"
+}
+
+// A million empty rows make the list of the rows that hold workers; a value past a sheet's last
+// row is refused with the reader's message and makes no list. The sheets do not change.
+TEST_F(SheetTest, AMillionEmptyRowsMakeTheirListAndAValuePastTheLastRowIsRefused) {
+  using namespace raw_workbook;
+  const TSheetXml header{kHeaderSheetName, Row(1, kHeaderTitles) + Row(2, kHeaderValues)};
+  std::string rows = Row(1, kWorkerTitles) + Row(2, SoundWorker()) + Row(3, SoundWorker());
+  const std::filesystem::path past = Temp("past.xlsx");
+  Write(past.string(), {header, {"workers", rows + Row(1048577, {"x"})}});
+  for (int row = 4; row < 4 + 1000000; ++row) rows += "<row r=\"" + std::to_string(row) + "\"/>";
+  const std::filesystem::path empty = Temp("empty.xlsx");
+  Write(empty.string(), {header, {"workers", rows, "A1:XFD1048576"}});
+  const std::string emptyBytes = FileBytes(empty), pastBytes = FileBytes(past);
+
+  Answer(empty, empty, Temp("made"));
+  QTest::mouseClick(window->btnImport, Qt::LeftButton);
+  ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+  ASSERT_TRUE(window->DSKWOR1->Active());
+  EXPECT_EQ(window->DSKWOR1->RecordCount(), 2);
+
+  Answer(past, past, Temp("refused"));
+  QTest::mouseClick(window->btnImport, Qt::LeftButton);
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors[0].contains("a value lies past the last row or column a sheet has (XFD1048576)"))
+      << errors[0].toStdString();
+  errors.clear();
+  EXPECT_FALSE(std::filesystem::exists(Temp("refused")));
+  EXPECT_EQ(FileBytes(empty), emptyBytes);
+  EXPECT_EQ(FileBytes(past), pastBytes);
 }
 
 }  // namespace
