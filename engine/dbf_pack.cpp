@@ -292,26 +292,40 @@ void TDbfFile::PackFile() {
     throw;
   }
 
-  CloseTable();
+  // Other processes stay out from first to last: the old table stays open, denying them write
+  // access, until the copy has its name, and the copy is held the same way before it takes the
+  // name; the reopen takes that hold over. Between a close and an open by name another process
+  // could open the old table (and write into a file about to lose its name), or open the table
+  // with the journal present and finish, that is remove, the pack in progress.
+  TOsOpenResult hold = os.OpenFile(copyName, TOsAccess::ReadWrite, TOsShare::DenyWrite,
+                                   TOsCreation::OpenExisting);
+  if (!hold.Ok()) {
+    dropCopy();
+    RaiseReplaceError(tableName, hold.Error);
+  }
+  auto giveUp = [&] {
+    (void)os.CloseFile(hold.Handle);
+    dropCopy();
+  };
   const std::string journal = PackJournalName(tableName);
   if (!renames.empty() && !WriteDurably(journal, JournalText(FileFolder(tableName), copyName, renames))) {
     DeleteQuietly(journal);
-    dropCopy();
-    OpenTable();
+    giveUp();
     RaiseDbfWriteError(STRING_WRITE_ERROR);
   }
   if (TOsError error = os.RenameFile(copyName, tableName); error.Failed()) {
-    dropCopy();
+    giveUp();
     DeleteQuietly(journal);
-    OpenTable();
     RaiseReplaceError(tableName, error);
   }
   // Committed: the packed table carries the name.
   if (!packMemo) DeleteQuietly(copyMemo);
-  if (TOsError error = CompleteInterruptedPack(tableName); error.Failed()) {
-    // The journal stays, so that the next open of the table finishes the job.
-    OpenTable();
-    RaiseReplaceError(tableName, error);
-  }
+  // The companions take their names while the old ones are still open here, so that no other
+  // writer meets the packed table beside an old memo or index file.
+  const TOsError companionError = CompleteInterruptedPack(tableName);
+  CloseTable();
+  AdoptHandleAtOpen(hold.Handle);
   OpenTable();
+  // The journal stays, so that the next open of the table finishes the job.
+  if (companionError.Failed()) RaiseReplaceError(tableName, companionError);
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "engine/dbf_common.h"
 #include "engine/dbf_str.h"
@@ -57,6 +58,7 @@ TPagedFile::~TPagedFile() {
     CloseStorage();
   } catch (...) {
   }
+  if (FAdoptedHandle != InvalidOsHandle) (void)OsServices().CloseFile(FAdoptedHandle);
 }
 
 void TPagedFile::SetFileName(const std::string& fileName) {
@@ -83,6 +85,8 @@ void TPagedFile::OpenStorage() {
       FStream = std::make_shared<TMemoryStream>();
       FMode = amMemoryCreate;
     }
+  } else if (FAdoptedHandle != InvalidOsHandle) {
+    FHandle = std::exchange(FAdoptedHandle, InvalidOsHandle);
   } else {
     bool exists = Os().FileExists(FFileName);
     if (!exists && FAutoCreate) {

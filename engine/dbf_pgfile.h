@@ -73,6 +73,10 @@ class TPagedFile {
   // A missing file in a non-create mode raises Exception "Open: file not found: ..."; an OS
   // refusal raises EFOpenError. Does nothing while open.
   virtual void OpenStorage();
+  // The next OpenStorage takes this handle (owned from now on), opened by the caller with the
+  // access and share of the mode, instead of opening the file by name: a file that replaces
+  // another under its name is then never open to others between its caller's two opens.
+  void AdoptHandleAtOpen(TOsHandle handle) { FAdoptedHandle = handle; }
   virtual void CloseStorage();
   bool Active() const { return FActive; }
   // Whether the current mode needs locks (set at each open).
@@ -177,6 +181,7 @@ class TPagedFile {
   std::shared_ptr<TStream> FStream;  // memory storage only
   TOsServices* FOs = nullptr;        // captured at open
   TOsHandle FHandle = InvalidOsHandle;
+  TOsHandle FAdoptedHandle = InvalidOsHandle;
   int32_t FHeaderOffset = 0;
   int32_t FHeaderSize = 0;
   int32_t FRecordSize = 0;
