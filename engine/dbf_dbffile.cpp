@@ -66,12 +66,13 @@ void TDbfFile::OpenTable() {
   FStampPending = false;
   FDropMdxLink = false;
   FMdxLeftOut = false;
-  // A pack stopped between putting the table and its companions in place is finished first,
-  // so that the table never meets a memo or index file of its previous self.
-  if (!IsMemoryMode(Mode()) && !IsCreateMode(Mode())) (void)CompleteInterruptedPack(FileName());
   OpenStorage();
   if (IsCreateMode(Mode())) return;
   try {
+    // A pack stopped between putting the table and its companions in place is finished before
+    // anything else is read, so that the table never meets a memo or index file of its
+    // previous self.
+    if (!IsMemoryMode(Mode())) CompleteStoppedPackAtOpen(FileName(), Mode() != amReadOnly);
     RecogniseTable();
     if (FForceClose) return;
     OpenMemoFile();
@@ -571,10 +572,6 @@ void TDbfFile::CommitEdit(int32_t recNo, uint8_t* buffer) {
     RaiseDbfWriteError(STRING_WRITE_ERROR);
   }
   UnlockSlot(recNo);
-}
-
-void TDbfFile::NotifyDeletion(int32_t recNo, const uint8_t* buffer) {
-  for (auto& index : FIndexFiles) index->RecordDeleted(recNo, buffer);
 }
 
 void TDbfFile::CheckKeys(int32_t recNo, const uint8_t* record) {

@@ -263,6 +263,19 @@ TOsError CompleteInterruptedPack(const std::string& tableFileName) {
   return os.DeleteFile(journalName);
 }
 
+void CompleteStoppedPackAtOpen(const std::string& tableFileName, bool openForWriting) {
+  TOsServices& os = OsServices();
+  if (!os.FileExists(PackJournalName(tableFileName))) return;
+  if (openForWriting) {
+    (void)CompleteInterruptedPack(tableFileName);
+    return;
+  }
+  TOsOpenResult guard = os.OpenFile(tableFileName, TOsAccess::Read, TOsShare::DenyWrite, TOsCreation::OpenExisting);
+  if (!guard.Ok()) return;
+  (void)CompleteInterruptedPack(tableFileName);
+  (void)os.CloseFile(guard.Handle);
+}
+
 void TDbfFile::PackFile() {
   if (RecordSize() == 0) return;
   RequireExclusive();
@@ -292,11 +305,11 @@ void TDbfFile::PackFile() {
     throw;
   }
 
-  // Other processes stay out from first to last: the old table stays open, denying them write
-  // access, until the copy has its name, and the copy is held the same way before it takes the
-  // name; the reopen takes that hold over. Between a close and an open by name another process
-  // could open the old table (and write into a file about to lose its name), or open the table
-  // with the journal present and finish, that is remove, the pack in progress.
+  // Writers stay out from first to last: the old table stays open, denying them write access,
+  // until the copy has its name, and the copy is held the same way before it takes the name;
+  // the reopen takes that hold over. Between a close and an open by name another process could
+  // open the old table (and write into a file about to lose its name), or open the table with
+  // the journal present and finish, that is remove, the pack in progress.
   TOsOpenResult hold = os.OpenFile(copyName, TOsAccess::ReadWrite, TOsShare::DenyWrite,
                                    TOsCreation::OpenExisting);
   if (!hold.Ok()) {

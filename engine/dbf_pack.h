@@ -11,7 +11,9 @@
 // A process stopped before (3) leaves the old table with its old memo and indexes; one stopped
 // after (3) leaves the new table whose companions may still be under their copies' names, and
 // the journal says so: the next open of the table finishes step (4) before it reads anything,
-// so the table never meets a memo or an index of its previous self.
+// so the table never meets a memo or an index of its previous self. A pack keeps writers out of
+// the table from (1) to its reopen after (4), so that no open takes the journal of a pack under
+// way for a stopped one.
 //
 // Journal text: "dbf pack journal 2\n", the copy's file name, then one "COPY\tNAME" line per
 // companion, then "end\n". Files beside the table are named without their folder (an index file
@@ -29,3 +31,8 @@ std::string PackJournalName(const std::string& tableFileName);
 // rename or delete that could not be done, if any (the journal then stays). A file of the
 // journal's name that is not a journal is left alone.
 TOsError CompleteInterruptedPack(const std::string& tableFileName);
+// At an open of the table, its file open already: completes a stopped pack, but never one under
+// way. An open for writing shows that none is; a reader keeps writers out for as long as it
+// completes the journal, and leaves it when it cannot (a writer that has the table open
+// completed it at its own open).
+void CompleteStoppedPackAtOpen(const std::string& tableFileName, bool openForWriting);
