@@ -93,7 +93,6 @@ class TTableIndexFile : public TPagedFile {
   [[nodiscard]] virtual bool Update(int32_t recNo, const uint8_t* oldRecord,
                                     const uint8_t* newRecord) = 0;
   virtual void Delete(int32_t recNo, const uint8_t* record) = 0;
-  virtual void RecordDeleted(int32_t recNo, const uint8_t* record) = 0;
   // The key-violation message Insert (oldRecord null) or Update would give for the record now,
   // empty when its keys would be taken; changes nothing.
   virtual std::string KeyRefusal(int32_t recNo, const uint8_t* oldRecord,
@@ -193,7 +192,6 @@ class TDbfFile : public TPagedFile {
   // Updates the indexes, writes the record and unlocks it. A refused key leaves it locked and
   // unwritten; a failed write raises EDbfWriteError after unlocking.
   void CommitEdit(int32_t recNo, uint8_t* buffer);
-  void NotifyDeletion(int32_t recNo, const uint8_t* buffer);
   // Raises the key violation the next AppendRecord (recNo 0) or CommitEdit(recNo) of `record`
   // would raise, before the caller writes anything else for it (memos); changes nothing.
   void CheckKeys(int32_t recNo, const uint8_t* record);

@@ -63,8 +63,9 @@ void TDbf::InternalDelete() {
   uint8_t* record = RecordBytes(ActiveBuffer());
   const uint8_t flag = record[0];
   record[0] = kDbfDeletedFlag;
+  // The commit takes the record out of the distinct tags, as any change of its keys, and puts
+  // it back when it fails.
   try {
-    FDbfFile->NotifyDeletion(FLockedRecordNo, record);
     PostEdited();
   } catch (...) {
     // The framework stays in browse state after a failed delete: nothing may stay locked.

@@ -32,7 +32,7 @@
 // One object is used from one thread. Every change is written to the file at once.
 //
 // Shared modes (several processes writing one index): every change of the keys (Insert,
-// Update, Delete, RecordDeleted, KeyRefusal's look) holds the bytes of the file's first page
+// Update, Delete, KeyRefusal's look) holds the bytes of the file's first page
 // (the NDX header, the MDX file header) locked, waiting, from before it reads the headers again
 // until its last page is written; page allocation happens under the same lock. So changes of
 // different processes never interleave, and each starts from the tree the last one left. A
@@ -148,8 +148,6 @@ class TIndexFile : public TTableIndexFile {
   [[nodiscard]] bool Update(int32_t recNo, const uint8_t* oldRecord, const uint8_t* newRecord) override;
   // Removes the keys of a record (an insert taken back).
   void Delete(int32_t recNo, const uint8_t* record) override;
-  // A record marked deleted leaves the distinct tags; the others keep it.
-  void RecordDeleted(int32_t recNo, const uint8_t* record) override;
   std::string KeyRefusal(int32_t recNo, const uint8_t* oldRecord, const uint8_t* newRecord) override;
   std::string TakeKeyViolation() override;
   // Empties tag i and enters the keys of every record of the table, sorted and packed into

@@ -378,15 +378,6 @@ void TIndexFile::Delete(int32_t recNo, const uint8_t* record) {
   RemoveKeys(FTags.size(), recNo, record);
 }
 
-void TIndexFile::RecordDeleted(int32_t recNo, const uint8_t* record) {
-  if (FNoEdit) return;
-  const TSharedChange change(*this);
-  for (const TIndexTag& tag : FTags) {
-    if (tag.Unique == TIndexUniqueKind::Distinct && tag.Geometry.KeyLength > 0)
-      (void)TTagTree(*this, tag).Remove(RecordKey(tag, record).data(), recNo);
-  }
-}
-
 bool TIndexFile::MoveKey(const TIndexTag& tag, int32_t recNo, const uint8_t* from, const uint8_t* to) {
   const bool inFrom = TakesPart(tag, from);
   const bool inTo = TakesPart(tag, to);

@@ -88,7 +88,6 @@ void SetDeleted(TDbfFile& table, int32_t recNo, bool deleted) {
   std::vector<uint8_t> record(static_cast<size_t>(table.RecordSize()));
   table.LockForEdit(recNo, record.data());
   record[0] = deleted ? kDbfDeletedFlag : ' ';
-  if (deleted) table.NotifyDeletion(recNo, record.data());
   try {
     table.CommitEdit(recNo, record.data());
   } catch (...) {

@@ -152,9 +152,10 @@ TEST_F(IndexWriteTest, UniqueAndDistinctTagsTakeAKeyOnce) {
   EXPECT_EQ(WalkTag(*distinct), (std::vector<TEntry>{{2, "Oslo"}, {1, "Rome"}}));
 
   // Deleting keeps the record in plain and unique tags, takes it out of distinct ones.
-  std::vector<uint8_t> record = Record(1);
+  const std::vector<uint8_t> live = Record(1);
+  std::vector<uint8_t> record = live;
   record[0] = '*';
-  for (TIndexFile* index : {shared.get(), distinct.get()}) index->RecordDeleted(1, record.data());
+  for (TIndexFile* index : {shared.get(), distinct.get()}) EXPECT_TRUE(index->Update(1, live.data(), record.data()));
   EXPECT_EQ(WalkTag(*distinct), (std::vector<TEntry>{{2, "Oslo"}}));
   EXPECT_EQ(WalkTag(*shared, "UNIQ"), (std::vector<TEntry>{{2, "Oslo"}, {1, "Rome"}}));
 }
