@@ -1,8 +1,10 @@
-// Many writers on one table: N processes share a table with memos for a while, appending,
-// editing, deleting and reading at random; process 0 also asks for exclusive access now and
-// then and packs. Every record carries its writer, its writer's sequence number, an edit
-// version and a checksum over all of it and its memo. Each writer journals every change the
-// engine reported done; at the end the table must hold exactly what the journals say.
+// Many writers on one table: N processes share an indexed table with memos for a while,
+// appending, editing, deleting and reading at random; process 0 also asks for exclusive access
+// now and then and packs. Every record carries its writer, its writer's sequence number, an
+// edit version, an amount and a checksum over all of it and its memo; the production index has
+// a character tag over the text and a numeric tag over the amount, both changed by edits. Each
+// writer journals every change the engine reported done; at the end the table must hold
+// exactly what the journals say, and every index pass the index check.
 //   soak_worker [--dir FOLDER] [--processes N] [--seconds S] [--seed X] [--no-pack]
 // Without a folder it works in a new temporary one, removed unless a fault was found. Prints
 // the operation counts and every fault found; exits 1 when there is a fault.
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "engine/dbf.h"
+#include "engine/dbf_idxcheck.h"
 
 namespace {
 
@@ -41,6 +45,7 @@ struct TRecord {
   int Writer = 0;
   int Seq = 0;
   int Version = 0;
+  int64_t Cents = 0;  // the amount, in cents
   std::string Body, Note, Sum;
 };
 
@@ -54,7 +59,7 @@ std::string ChecksumOf(const TRecord& r) {
   char text[9];
   std::snprintf(text, sizeof text, "%08X",
                 Fnv1a(std::to_string(r.Writer) + "|" + std::to_string(r.Seq) + "|" +
-                      std::to_string(r.Version) + "|" + r.Body + "|" + r.Note));
+                      std::to_string(r.Version) + "|" + std::to_string(r.Cents) + "|" + r.Body + "|" + r.Note));
   return text;
 }
 
@@ -70,14 +75,23 @@ void CreateTable(const TOptions& options) {
   dbf->FieldDefs().Add("SEQ", ftInteger, 0);
   dbf->FieldDefs().Add("VER", ftInteger, 0);
   dbf->FieldDefs().Add("BODY", ftString, 40);
+  dbf->FieldDefs().Add("AMOUNT", ftFloat, 12)->Precision = 2;
   dbf->FieldDefs().Add("SUM", ftString, 8);
   dbf->FieldDefs().Add("NOTE", ftMemo, 0);
+  // Tags of the production index, made with the table.
+  for (const char* field : {"BODY", "AMOUNT"}) {
+    TDbfIndexDef& tag = dbf->IndexDefs().Add();
+    tag.SetIndexFile(field);
+    tag.SetSortField(field);
+  }
   dbf->CreateTableFile();
 }
 
 TRecord Current(TDbf& dbf) {
   return {dbf.FieldByName("WRITER")->AsInteger(), dbf.FieldByName("SEQ")->AsInteger(),
-          dbf.FieldByName("VER")->AsInteger(),    dbf.FieldByName("BODY")->AsString(),
+          dbf.FieldByName("VER")->AsInteger(),
+          std::llround(dbf.FieldByName("AMOUNT")->AsFloat() * 100),
+          dbf.FieldByName("BODY")->AsString(),
           dbf.FieldByName("NOTE")->AsString(),    dbf.FieldByName("SUM")->AsString()};
 }
 
@@ -85,6 +99,7 @@ void Store(TDbf& dbf, const TRecord& r) {
   dbf.FieldByName("WRITER")->SetAsInteger(r.Writer);
   dbf.FieldByName("SEQ")->SetAsInteger(r.Seq);
   dbf.FieldByName("VER")->SetAsInteger(r.Version);
+  dbf.FieldByName("AMOUNT")->SetAsFloat(static_cast<double>(r.Cents) / 100);
   dbf.FieldByName("BODY")->SetAsString(r.Body);
   dbf.FieldByName("NOTE")->SetAsString(r.Note);
   dbf.FieldByName("SUM")->SetAsString(ChecksumOf(r));
@@ -158,8 +173,11 @@ class TWriter {
     return text;
   }
 
+  // Up to a million, negative ones too.
+  int64_t RandomCents() { return static_cast<int64_t>(FRandom() % 200000001) - 100000000; }
+
   void Append(TDbf& dbf) {
-    TRecord r{FId, ++FSeq, 0, RandomText(40), RandomText(FRandom() % 4 == 0 ? 2000 : 200), ""};
+    TRecord r{FId, ++FSeq, 0, RandomCents(), RandomText(40), RandomText(FRandom() % 4 == 0 ? 2000 : 200), ""};
     dbf.Append();
     Store(dbf, r);
     dbf.Post();
@@ -189,6 +207,7 @@ class TWriter {
     }
     ++r.Version;
     r.Body = RandomText(40);
+    r.Cents = RandomCents();
     if (FRandom() % 2 == 0) r.Note = RandomText(FRandom() % 4 == 0 ? 2000 : 200);
     Store(dbf, r);
     dbf.Post();
@@ -299,6 +318,9 @@ long Verify(const TOptions& options) {
       fault(name + " at version " + std::to_string(r.Version) + ", edited to " +
             std::to_string(it->second.Version));
   }
+  if (const std::string problem = CheckOpenIndexes(*dbf->DbfFile()); !problem.empty())
+    fault("index check: " + problem);
+  if (dbf->DbfFile()->IndexFiles().empty()) fault("the production index is not open");
   dbf->Close();
   for (const auto& [key, promise] : promised)
     if (!promise.Deleted && seen.count(key) == 0)
