@@ -206,37 +206,29 @@ TEST_F(AddIndexTest, APackStoppedAtAnyStepLeavesTableAndIndexesAgreeing) {
   const std::vector<std::string> names = {"CITY.NDX", "PEOPLE.DBF", "PEOPLE.DBT", "PEOPLE.mdx"};
   std::map<std::string, TBytes> original;
   for (const std::string& name : names) original[name] = ReadFileBytes(FDir.File(name));
-  bool completed = false;
-  int dieAt = 1;
-  for (; !completed && dieAt < 2000; ++dieAt) {
-    SCOPED_TRACE(dieAt);
-    for (const std::string& name : FilesIn(FDir.Path())) fs::remove(FDir.File(name));
-    for (const auto& [name, bytes] : original) WriteFileBytes(FDir.File(name), bytes);
-    int pid = StartChild([&] {
-      DyingOs os(dieAt);  // outlives the table, whose files the pack reopens through it
-      auto table = Open();
-      table->AddIndex(ndx, "", 0, false);
-      TOsServicesOverride use(os);
-      table->PackFile();
-      return 0;
-    });
-    const int code = WaitChild(pid);
-    ASSERT_TRUE(code == 0 || code == kKilled) << code;
-    completed = code == 0;
-
-    auto table = Open();
-    table->AddIndex(ndx, "", 0, false);
-    const int32_t count = table->CountRecords();
-    EXPECT_TRUE(count == 120 || count == 96) << count;
-    if (completed) {
-      EXPECT_EQ(count, 96);
-    }
-    EXPECT_EQ(table->IndexFiles().size(), 2u);
-    ExpectIndexesMatch(*table);
-    if (::testing::Test::HasFailure()) break;
-  }
-  EXPECT_TRUE(completed);
-  EXPECT_GT(dieAt, 20) << "the pack was stopped at every one of its steps";
+  const int steps = StopAtEveryStep(
+      [&] {
+        for (const std::string& name : FilesIn(FDir.Path())) fs::remove(FDir.File(name));
+        for (const auto& [name, bytes] : original) WriteFileBytes(FDir.File(name), bytes);
+      },
+      [&](DyingOs& os) {
+        auto table = Open();
+        table->AddIndex(ndx, "", 0, false);
+        TOsServicesOverride use(os);
+        table->PackFile();
+      },
+      [&](bool completed) {
+        auto table = Open();
+        table->AddIndex(ndx, "", 0, false);
+        const int32_t count = table->CountRecords();
+        EXPECT_TRUE(count == 120 || count == 96) << count;
+        if (completed) {
+          EXPECT_EQ(count, 96);
+        }
+        EXPECT_EQ(table->IndexFiles().size(), 2u);
+        ExpectIndexesMatch(*table);
+      });
+  EXPECT_GT(steps, 20) << "the pack was stopped at every one of its steps";
 }
 
 }  // namespace

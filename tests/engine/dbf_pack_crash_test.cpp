@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "engine/dbf_memo.h"
 #include "tests/engine/dying_os.h"
 #include "tests/engine/dbf_table_maker.h"
@@ -32,43 +34,36 @@ class PackCrashTest : public ::testing::TestWithParam<int> {};
 TEST_P(PackCrashTest, TableOpensWholeAfterAStopAtAnyStep) {
   const int level = GetParam();
   std::vector<Row> all, packed;
-  bool completed = false;
-  int dieAt = 1;
-  for (; !completed && dieAt < 1000; ++dieAt) {
-    SCOPED_TRACE(dieAt);
-    TScratchDir dir;
-    const std::string name = dir.File("DSKWOR.DBF");
-    {
-      auto table = CreateDbf(name, level, {{"NAME", 'C', 8}, {"NOTE", 'M', level == 25 ? 4 : 10}});
-      for (int i = 0; i < 6; ++i) {
-        AppendValues(*table, {"r" + std::to_string(i), std::string(100 + 300 * i, 'a' + i)}, i % 3 == 0);
-      }
-    }
-    if (all.empty()) {
-      auto table = OpenWithMemo(name);
-      all = LiveRows(*table, true);
-      packed = LiveRows(*table, false);
-    }
-    int pid = StartChild([&] {
-      DyingOs os(dieAt);  // outlives the table, whose files the pack reopens through it
-      auto table = OpenWithMemo(name);
-      TOsServicesOverride use(os);
-      table->PackFile();
-      return 0;
-    });
-    const int code = WaitChild(pid);
-    ASSERT_TRUE(code == 0 || code == kKilled) << code;
-    completed = code == 0;
-
-    auto table = OpenWithMemo(name);
-    std::vector<Row> rows = LiveRows(*table, true);
-    EXPECT_TRUE(rows == all || rows == packed) << "records " << rows.size();
-    if (completed) {
-      EXPECT_EQ(rows, packed);
-    }
-  }
-  EXPECT_TRUE(completed);
-  EXPECT_GT(dieAt, 10) << "the pack was stopped at every one of its steps";
+  TScratchDir dir;
+  const std::string name = dir.File("DSKWOR.DBF");
+  const int steps = StopAtEveryStep(
+      [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) std::filesystem::remove(entry.path());
+        auto table = CreateDbf(name, level, {{"NAME", 'C', 8}, {"NOTE", 'M', level == 25 ? 4 : 10}});
+        for (int i = 0; i < 6; ++i) {
+          AppendValues(*table, {"r" + std::to_string(i), std::string(100 + 300 * i, 'a' + i)}, i % 3 == 0);
+        }
+        table.reset();
+        if (all.empty()) {
+          table = OpenWithMemo(name);
+          all = LiveRows(*table, true);
+          packed = LiveRows(*table, false);
+        }
+      },
+      [&](DyingOs& os) {
+        auto table = OpenWithMemo(name);
+        TOsServicesOverride use(os);
+        table->PackFile();
+      },
+      [&](bool completed) {
+        auto table = OpenWithMemo(name);
+        std::vector<Row> rows = LiveRows(*table, true);
+        EXPECT_TRUE(rows == all || rows == packed) << "records " << rows.size();
+        if (completed) {
+          EXPECT_EQ(rows, packed);
+        }
+      });
+  EXPECT_GT(steps, 10) << "the pack was stopped at every one of its steps";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, PackCrashTest, ::testing::Values(3, 4, 25),

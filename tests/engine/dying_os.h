@@ -1,10 +1,15 @@
 // OS services for crash tests: the process ends, as a kill would, just before its Nth
-// file-system call, so that a child process can be stopped at each step of an operation in turn.
+// file-system call, so that a child process can be stopped at each step of an operation in turn;
+// and the loop that does so.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "platform/os/osservices.h"
+#include "tests/engine/test_util.h"
 
 // The exit code of a process DyingOs ended.
 inline constexpr int kKilled = 42;
@@ -42,3 +47,27 @@ class DyingOs : public TOsServicesWrapper {
   int FDieAt;
   int FCalls = 0;
 };
+
+// Stops an operation at each of its file-system calls in turn: `prepare` lays out the files,
+// `operation` runs in a child process with the services that end it at the Nth call (it
+// installs them itself, after what is not the operation), then `check` looks at the files,
+// told whether the operation completed. Ends when it completes or a check fails; the number of
+// calls it was stopped at.
+inline int StopAtEveryStep(const std::function<void()>& prepare, const std::function<void(DyingOs&)>& operation,
+                           const std::function<void(bool completed)>& check) {
+  for (int dieAt = 1; dieAt < 2000; ++dieAt) {
+    SCOPED_TRACE("stopped at call " + std::to_string(dieAt));
+    prepare();
+    const int pid = StartChild([&] {
+      DyingOs os(dieAt);  // outlives the table, whose files an operation may reopen through it
+      operation(os);
+      return 0;
+    });
+    const int code = WaitChild(pid);
+    EXPECT_TRUE(code == 0 || code == kKilled) << code;
+    check(code == 0);
+    if (code == 0 || ::testing::Test::HasFailure()) return dieAt - 1;
+  }
+  ADD_FAILURE() << "the operation never completed";
+  return 0;
+}
