@@ -1,7 +1,9 @@
 // Damaged files through dbftool's reading commands: a list file that is not a table, tables cut
 // short inside their descriptors or inside a record, a header that claims more records than the
-// file holds, a memo pointer past the end of the memo file. Each run ends (no crash, no hang),
-// says what it could not read, and leaves every byte of every file as it was.
+// file holds, a memo pointer past the end of the memo file, a production index whose pages form
+// a cycle (under the commands that walk it, and an append that would write it). Each run ends
+// (no crash, no hang), says what it could not read, and leaves every byte of every file as it
+// was.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -38,6 +40,36 @@ void WriteDamagedList(const fs::path& folder, const std::function<void(std::stri
   damage(worker);
   WriteFile(folder / "DSKWOR0593.DBF", worker);
 }
+
+uint32_t LE32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// T.DBF with 300 names and its production index T.MDX, whose tag NAME has an inner root page;
+// the root's first entry then points at the root itself.
+void WriteIndexWithACycle(const fs::path& folder) {
+  const TRun made = Python(R"py(
+import sys, dbf
+t = dbf.Table(sys.argv[1], "NAME C(20)", dbf_type="db3")
+t.open(dbf.READ_WRITE)
+for i in range(300):
+    t.append(("name%d" % (i * 7 % 300),))
+t.close()
+)py", {(folder / "T.DBF").string()});
+  ASSERT_EQ(made.Status, 0) << made.Err;
+  ASSERT_EQ(Dbftool({"index", "create", (folder / "T.DBF").string(), "--tag", "NAME", "--expr", "NAME"}).Status, 0);
+  const fs::path mdxFile = folder / "T.MDX";
+  std::string mdx = ReadFile(mdxFile);
+  const uint32_t tagHeader = LE32(mdx, 512 + 32);  // the first tag's entry, in 512-byte blocks
+  const uint32_t root = LE32(mdx, tagHeader * 512);
+  ASSERT_NE(LE32(mdx, root * 512 + 8), 0u);
+  PutLE32(mdx, root * 512 + 8, root);
+  WriteFile(mdxFile, mdx);
+}
+
+const char kCycle[] = "T.MDX\" is damaged: page 24 links back to a page above it; rebuild it.";
 
 struct TBadInput {
   const char* Name;
@@ -83,6 +115,12 @@ const TBadInput kCases[] = {
        WriteFile(f / "T.DBF", table);
      },
      {"dump", "FILE"}, 0, ""},
+    // A search or an insert meets the cycle where its key leads it through the root's first
+    // entry: the smallest names.
+    {"IndexCycleDump", WriteIndexWithACycle, {"dump", "FILE", "--index", "NAME"}, 1, kCycle},
+    {"IndexCycleFind", WriteIndexWithACycle, {"find", "FILE", "--index", "NAME", "name0"}, 1, kCycle},
+    {"IndexCycleCheck", WriteIndexWithACycle, {"index", "check", "FILE"}, 1, "\"problem\": \"page 24 is reached twice\""},
+    {"IndexCycleAppend", WriteIndexWithACycle, {"append", "FILE", "NAME=name00"}, 1, kCycle},
 };
 
 void PrintTo(const TBadInput& c, std::ostream* os) { *os << c.Name; }
