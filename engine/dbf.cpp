@@ -350,6 +350,12 @@ bool TDbf::GetFieldData(TField* field, void* buffer) {
   return slot[0] != 0;
 }
 
+bool TDbf::GetFieldBeyondRange(TField* field, double& nearest) {
+  TRecordBuffer record = CurrentFieldBuffer();
+  return record && FDbfFile && field->FieldNo() > 0 &&
+         FDbfFile->DecodeBeyondLargeint(field->FieldNo() - 1, RecordBytes(record), nearest);
+}
+
 void TDbf::SetFieldData(TField* field, const void* buffer) {
   if (field->FieldNo() < 0) {
     uint8_t* slot = CalcArea(CalcBuffer()) + field->Offset();

@@ -183,6 +183,7 @@ class TDbf : public TDataSet {
   void SetFiltered(bool value) override;
   bool GetFieldData(TField* field, void* buffer) override;
   using TDataSet::GetFieldData;
+  bool GetFieldBeyondRange(TField* field, double& nearest) override;
   void SetFieldData(TField* field, const void* buffer) override;
   using TDataSet::SetFieldData;
   TBlobStreamPtr CreateBlobStream(TField* field, TBlobStreamMode mode) override;

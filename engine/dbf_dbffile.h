@@ -168,6 +168,10 @@ class TDbfFile : public TPagedFile {
   // `type` (see platform/db/fields.h for the value buffers). `record` may be null (false).
   bool DecodeField(int field, TFieldType type, const uint8_t* record, void* dest,
                    bool nativeFormat) const;
+  // Whether a large-integer field holds, as text, a whole number beyond the 64-bit range (one of
+  // 19 digits or more, which other programs write): then true with its nearest double in
+  // `nearest`. DecodeField gives such a number to a large-integer buffer as 0.
+  bool DecodeBeyondLargeint(int field, const uint8_t* record, double& nearest) const;
   // The bytes of a field stored as text, without its trailing blanks: a view into `record`.
   // For a text field this is DecodeField's ftString value (no value when empty) without the
   // copy, for readers that walk many records; the null flag is not looked at.

@@ -571,6 +571,22 @@ bool TDbfFile::DecodeField(int field, TFieldType type, const uint8_t* record, vo
   return true;
 }
 
+bool TDbfFile::DecodeBeyondLargeint(int field, const uint8_t* record, double& nearest) const {
+  // 9223372036854775808 has 19 digits: a narrower field holds no number beyond the range.
+  constexpr int kDigitsBeyondLargeint = 19;
+  if (!record) return false;
+  const TDbfFieldDef& def = FFieldDefs.Items(field);
+  if (def.FieldType() != ftLargeint || FieldSpan(def) < kDigitsBeyondLargeint) return false;
+  if (FNullField && def.NullPosition() >= 0 && NullBitSet(record, def)) return false;
+  std::string_view text = FieldText(field, record);
+  text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+  std::string_view digits = text.substr(!text.empty() && text[0] == '+' ? 1 : 0);
+  int64_t value;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc::result_out_of_range || end != digits.data() + digits.size()) return false;
+  return ParseFloat(text, nearest);
+}
+
 void TDbfFile::EncodeField(int field, TFieldType type, const void* src, uint8_t* record,
                            bool nativeFormat) const {
   const TDbfFieldDef& def = FFieldDefs.Items(field);

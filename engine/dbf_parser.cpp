@@ -73,8 +73,7 @@ void TStringFieldVar::Refresh(const uint8_t* record) {
 }
 
 void TFloatFieldVar::Refresh(const uint8_t* record) {
-  if (!FDbfFile.DecodeField(FFieldIndex, FFieldDef.FieldType(), record, &FValue, false))
-    FValue = 0.0;
+  if (!FDbfFile.DecodeField(FFieldIndex, ftFloat, record, &FValue, false)) FValue = 0.0;
 }
 
 void TIntegerFieldVar::Refresh(const uint8_t* record) {
@@ -89,6 +88,8 @@ void TIntegerFieldVar::Refresh(const uint8_t* record) {
 
 void TLargeIntFieldVar::Refresh(const uint8_t* record) {
   if (!FDbfFile.DecodeField(FFieldIndex, ftLargeint, record, &FValue, false)) FValue = 0;
+  double nearest;
+  FBeyond = FDbfFile.DecodeBeyondLargeint(FFieldIndex, record, nearest);
 }
 
 void TDateTimeFieldVar::Refresh(const uint8_t* record) {
@@ -142,7 +143,12 @@ void TDbfParser::ResolveName(const std::string& name) {
     case ftFloat: var = std::make_unique<TFloatFieldVar>(*def, *FDbfFile); break;
     case ftDate:
     case ftDateTime: var = std::make_unique<TDateTimeFieldVar>(*def, *FDbfFile); break;
-    case ftLargeint: var = std::make_unique<TLargeIntFieldVar>(*def, *FDbfFile); break;
+    case ftLargeint:
+      if (FLargeintAsFloat)
+        var = std::make_unique<TFloatFieldVar>(*def, *FDbfFile);
+      else
+        var = std::make_unique<TLargeIntFieldVar>(*def, *FDbfFile);
+      break;
     default: RaiseDbfError(Format(STRING_INDEX_BASED_ON_INVALID_FIELD, name));
   }
   void* value = var->ValueRef();
@@ -181,8 +187,20 @@ void TDbfParser::UseExpression(const std::string& text) {
   FExpressionText = text;
 }
 
+void TDbfParser::SetDbfFile(TDbfFile* dbfFile) {
+  FDbfFile = dbfFile;
+  FBeyondParser.reset();
+  FEvaluatedBeyond = false;
+}
+
 char* TDbfParser::EvaluateRecord(const uint8_t* record) {
-  for (auto& [name, var] : FFieldVars) var->Refresh(record);
+  FEvaluatedBeyond = false;
+  for (auto& [name, var] : FFieldVars) {
+    var->Refresh(record);
+    FEvaluatedBeyond = FEvaluatedBeyond || var->Beyond();
+  }
+  // Read as the large integer it is not, the number would be 0.
+  if (FEvaluatedBeyond) return BeyondParser().EvaluateRecord(record);
   if (FIsExpression || FFieldVars.empty()) {
     Evaluate();
     return ResultBuffer();
@@ -192,7 +210,22 @@ char* TDbfParser::EvaluateRecord(const uint8_t* record) {
   return static_cast<char*>(value);
 }
 
+TDbfParser& TDbfParser::BeyondParser() {
+  if (!FBeyondParser) {
+    auto parser = std::make_unique<TDbfParser>(FDbfFile);
+    parser->FLargeintAsFloat = true;
+    parser->FCaseInsensitive = FCaseInsensitive;
+    parser->FPartialMatch = FPartialMatch;
+    parser->FRawStrings = FRawStrings;
+    parser->FillWords();
+    parser->UseExpression(FExpressionText);
+    FBeyondParser = std::move(parser);
+  }
+  return *FBeyondParser;
+}
+
 ExprValueType TDbfParser::ResultType() {
+  if (FEvaluatedBeyond) return FBeyondParser->ResultType();
   return FIsExpression ? TCustomExpressionParser::ResultType() : FBareFieldType;
 }
 
@@ -202,6 +235,8 @@ void TDbfParser::DisposeChain() {
   for (auto& [name, var] : FFieldVars)
     if (var->ExprWord()) Words().DisposeObject(var->ExprWord());
   FFieldVars.clear();
+  FBeyondParser.reset();
+  FEvaluatedBeyond = false;
   FIsExpression = false;
   FBareFieldType = etUnknown;
   FExpressionText.clear();
@@ -237,6 +272,8 @@ void TDbfParser::SetPartialMatch(bool value) {
 void TDbfParser::SetRawStrings(bool value) {
   if (value == FRawStrings) return;
   FRawStrings = value;
+  FBeyondParser.reset();
+  FEvaluatedBeyond = false;
   for (auto& [name, var] : FFieldVars)
     if (var->FieldResultType() == etString) static_cast<TStringFieldVar*>(var.get())->SetRawMode(value);
 }

@@ -35,6 +35,8 @@ class TFieldVar {
   virtual void SetExprWord(TExprWord* word) { FExprWord = word; }
   // Loads the field's value from the record bytes (deletion flag first).
   virtual void Refresh(const uint8_t* record) = 0;
+  // Whether the value Refresh met lies beyond what the variable's type holds.
+  virtual bool Beyond() const { return false; }
 
   const std::string& FieldName() const { return FFieldName; }
   TExprWord* ExprWord() const { return FExprWord; }
@@ -70,6 +72,7 @@ class TStringFieldVar : public TFieldVar {
   std::unique_ptr<char[]> FOwnBuffer;
 };
 
+// Any numeric field read as a double.
 class TFloatFieldVar : public TFieldVar {
  public:
   using TFieldVar::TFieldVar;
@@ -92,15 +95,19 @@ class TIntegerFieldVar : public TFieldVar {
   int32_t FValue = 0;
 };
 
+// A number beyond the 64-bit range (other programs write them in fields of 19 digits or more)
+// is 0 here and Beyond().
 class TLargeIntFieldVar : public TFieldVar {
  public:
   using TFieldVar::TFieldVar;
   void* ValueRef() override { return &FValue; }
   ExprValueType FieldResultType() const override { return etLargeInt; }
   void Refresh(const uint8_t* record) override;
+  bool Beyond() const override { return FBeyond; }
 
  private:
   int64_t FValue = 0;
+  bool FBeyond = false;
 };
 
 // The date-time number; an empty date is 0.0 (30 December 1899).
@@ -135,7 +142,7 @@ class TDbfParser : public TCustomExpressionParser {
   ~TDbfParser() override;
 
   TDbfFile* DbfFile() const { return FDbfFile; }
-  void SetDbfFile(TDbfFile* dbfFile) { FDbfFile = dbfFile; }
+  void SetDbfFile(TDbfFile* dbfFile);
 
   // Makes text the current expression: a bare field name is read straight from its field,
   // anything else is compiled. Raises EParserException, EDbfError ("Index based on unknown
@@ -145,8 +152,12 @@ class TDbfParser : public TCustomExpressionParser {
   // Refreshes every field variable from the record bytes and answers the value: the result
   // buffer of a compiled expression, else the bare field's value (for a raw string field its
   // bytes inside the record, FixedLength of them and no NUL). Valid until the next call.
+  // A record whose large-integer field holds a number beyond the 64-bit range is reckoned with
+  // every large-integer field read as its nearest double, so the value may then be a float
+  // where the expression otherwise gives a large integer (ResultType says which).
   virtual char* EvaluateRecord(const uint8_t* record);
 
+  // The type of the value the last EvaluateRecord answered; before any, the expression's.
   ExprValueType ResultType() override;
   void DisposeChain() override;
   // Bytes of the result: 4 integer, 1 boolean, 8 float and date-time, the field size for a bare
@@ -179,7 +190,15 @@ class TDbfParser : public TCustomExpressionParser {
   const TDbfFieldDef* FindField(const std::string& name) const;
 
  private:
+  // The same expression and comparisons with every large-integer field read as a double.
+  TDbfParser& BeyondParser();
+
   TDbfFile* FDbfFile;
+  // Large-integer fields become float variables (in a BeyondParser).
+  bool FLargeintAsFloat = false;
+  // Made on first need; EvaluateRecord used it last when FEvaluatedBeyond.
+  std::unique_ptr<TDbfParser> FBeyondParser;
+  bool FEvaluatedBeyond = false;
   // In binding order: the first entry is the bare field's.
   std::vector<std::pair<std::string, std::unique_ptr<TFieldVar>>> FFieldVars;
   bool FIsExpression = false;

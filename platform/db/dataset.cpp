@@ -220,6 +220,8 @@ void TDataSet::SetFieldData(TField* field, const void* buffer, bool nativeFormat
   SetFieldData(field, &native);
 }
 
+bool TDataSet::GetFieldBeyondRange(TField*, double&) { return false; }
+
 TBlobStreamPtr TDataSet::CreateBlobStream(TField* field, TBlobStreamMode) {
   DatabaseErrorFmt(SFieldAccessError, {}, field->DisplayName(), "Blob");
 }

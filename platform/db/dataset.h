@@ -172,6 +172,10 @@ public:
   // GetFieldData answers whether the field has a value; Buffer may be nullptr (just ask).
   virtual bool GetFieldData(TField* field, void* buffer) = 0;
   virtual bool GetFieldData(TField* field, void* buffer, bool nativeFormat);
+  // A large-integer field's stored number that its 64 bits cannot hold (other programs write
+  // wider ones): true with its nearest double; false for any other value and for null.
+  // Default: false.
+  virtual bool GetFieldBeyondRange(TField* field, double& nearest);
   // Buffer nullptr stores null. REQUIRES: the framework's checks done (TField::SetData).
   // A dataset calls DataEvent(deFieldChange, field) afterwards unless the state is
   // dsCalcFields, dsFilter or dsNewValue.

@@ -94,6 +94,11 @@ bool TField::GetData(void* buffer, bool nativeFormat) const {
   return FDataSet->GetFieldData(const_cast<TField*>(this), buffer, nativeFormat);
 }
 
+bool TField::GetBeyondRange(double& nearest) const {
+  CheckCanRead();
+  return !FValidating && FDataSet->GetFieldBeyondRange(const_cast<TField*>(this), nearest);
+}
+
 void TField::SetData(const void* buffer, bool nativeFormat) {
   CheckCanWrite();
   if (OnValidate) {

@@ -150,6 +150,33 @@ TVariant TIntegerField::AsVariant() const {
   return isNull ? Null : TVariant(value);
 }
 
+int32_t TLargeintField::AsInteger() const {
+  double beyond;
+  if (GetBeyondRange(beyond)) AccessError("Integer");
+  return TIntegerField::AsInteger();
+}
+
+int64_t TLargeintField::AsLargeInt() const {
+  double beyond;
+  if (GetBeyondRange(beyond)) AccessError("LargeInt");
+  return TIntegerField::AsLargeInt();
+}
+
+double TLargeintField::AsFloat() const {
+  double beyond;
+  return GetBeyondRange(beyond) ? beyond : TIntegerField::AsFloat();
+}
+
+std::string TLargeintField::AsString() const {
+  double beyond;
+  return GetBeyondRange(beyond) ? FloatToStr(beyond) : TIntegerField::AsString();
+}
+
+TVariant TLargeintField::AsVariant() const {
+  double beyond;
+  return GetBeyondRange(beyond) ? TVariant(beyond) : TIntegerField::AsVariant();
+}
+
 // ---- Floats -------------------------------------------------------------------------------
 
 TFloatField::TFloatField(std::string fieldName, TFieldType type)

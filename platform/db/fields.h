@@ -172,6 +172,9 @@ public:
   // untouched); with a null buffer it only answers. SetData(nullptr) stores null.
   bool GetData(void* buffer, bool nativeFormat = true) const;
   void SetData(const void* buffer, bool nativeFormat = true);
+  // The dataset's GetFieldBeyondRange for this field; false while OnValidate reads the value
+  // being set, which the value buffer holds whole.
+  bool GetBeyondRange(double& nearest) const;
 
 protected:
   TField(TFieldType dataType, std::string fieldName, int size);
@@ -264,9 +267,17 @@ class TAutoIncField : public TIntegerField {
 public:
   explicit TAutoIncField(std::string fieldName = {});
 };
+// A stored number beyond the 64-bit range (another program may write one in a field of 19
+// digits or more) reads as its nearest double, as a float field's would; read as an integer it
+// raises "Cannot access field '%s' as type LargeInt" (Integer) rather than give another number.
 class TLargeintField : public TIntegerField {
 public:
   explicit TLargeintField(std::string fieldName = {});
+  int32_t AsInteger() const override;
+  int64_t AsLargeInt() const override;
+  double AsFloat() const override;
+  std::string AsString() const override;
+  TVariant AsVariant() const override;
 };
 
 class TFloatField : public TNumericField {

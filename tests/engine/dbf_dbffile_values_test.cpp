@@ -177,6 +177,52 @@ TEST_F(ValuesTest, NotSetAsOtherProgramsStoreItReadsAsNoValue) {
   }
 }
 
+// A whole number of 19 digits or more (other programs write them) may lie beyond the 64-bit
+// range: the large-integer value is exact wherever it fits, and a number that does not fit is
+// told apart and read as its nearest double, never as another integer.
+TEST_F(ValuesTest, WholeNumbersBeyondTheIntegerRangeReadAsTheirNearestDouble) {
+  TDbfFile& t = Table(0x03, {{"W", 'N', 20}, {"N", 'N', 18}});
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  struct {
+    const char* Name;
+    int Field;
+    const char* Text;
+    bool HasValue;
+    int64_t Exact;   // the large-integer value; 0 beyond the range
+    bool Beyond;
+    double Nearest;  // read as a float
+  } cases[] = {
+      {"int64 max", 0, " 9223372036854775807", true, kMax, false, 9223372036854775807.0},
+      {"int64 min", 0, "-9223372036854775808", true, kMin, false, -9223372036854775808.0},
+      {"beyond 2^53", 0, "    9007199254740993", true, 9007199254740993, false, 9007199254740992.0},
+      {"max + 1", 0, " 9223372036854775808", true, 0, true, 9223372036854775808.0},
+      {"max + 1 with a plus", 0, "+9223372036854775808", true, 0, true, 9223372036854775808.0},
+      {"min - 1", 0, "-9223372036854775809", true, 0, true, -9223372036854775808.0},
+      {"19 digits below min", 0, "-9999999999999999999", true, 0, true, -9999999999999999999.0},
+      {"20 digits", 0, "99999999999999999999", true, 0, true, 99999999999999999999.0},
+      {"blanks", 0, "                    ", false, 0, false, 0},
+      {"star fill", 0, "********************", false, 0, false, 0},
+      {"not a whole number", 0, "9223372036854775808x", true, 0, false, 0},
+      {"18 digits", 1, "999999999999999999", true, 999999999999999999, false, 1e18},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetText(t, c.Field, c.Text);
+    int64_t exact = 42;
+    EXPECT_EQ(t.DecodeField(c.Field, ftLargeint, FRecord.data(), &exact, false), c.HasValue);
+    if (c.HasValue) EXPECT_EQ(exact, c.Exact);
+    double nearest = 42;
+    EXPECT_EQ(t.DecodeBeyondLargeint(c.Field, FRecord.data(), nearest), c.Beyond);
+    if (c.Beyond) EXPECT_EQ(nearest, c.Nearest);
+    double asFloat = 0;
+    if (c.HasValue && (c.Beyond || c.Exact != 0)) {
+      EXPECT_TRUE(t.DecodeField(c.Field, ftFloat, FRecord.data(), &asFloat, false));
+      EXPECT_EQ(asFloat, c.Nearest);
+    }
+  }
+}
+
 // Outside level 25 the bytes of -2147483648 would be all zero, which reads as no value: the
 // number is refused and the record left as it was. Every other 32-bit number is kept.
 TEST_F(ValuesTest, BinaryIntegersOutsideWhatTheFieldHoldsAreRefused) {

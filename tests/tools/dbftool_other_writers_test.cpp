@@ -80,6 +80,12 @@ TEST(OtherWriters, EmptyDatesStarredNumbersAndNumbersBeyondTheIntegerRange) {
   EXPECT_EQ(fromGdal[0]["W"].get<double>(), 9223372036854775808.0);
   EXPECT_TRUE(fromGdal[0]["W"].is_number_float());
   EXPECT_EQ(fromGdal[1]["W"], 42);
+  // In an expression too: a float in the record that needs it, an exact integer elsewhere.
+  const TRun eval = Dbftool({"eval", gdal.string(), "W + 1"});
+  ASSERT_EQ(eval.Status, 0) << eval.Err;
+  EXPECT_EQ(eval.Out,
+            "{\"record\":1,\"type\":\"float\",\"value\":9.223372036854776e+18}\n"
+            "{\"record\":2,\"type\":\"large integer\",\"value\":43}\n");
 
   const fs::path shapelib = folder / "s.dbf";
   RunChecked("dbfcreate", {shapelib.string(), "-n", "N", "5", "0", "-n", "R", "6", "2", "-s", "C", "3"});

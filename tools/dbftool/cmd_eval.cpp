@@ -70,13 +70,14 @@ void Evaluate(const TEvalOptions& options) {
     table.GotoRecord(options.Record);
     first = last = options.Record;
   }
-  const ExprValueType type = parser.ResultType();
   file.SetScanReadAhead(first != last);  // a walk over the table, as dump's
   std::vector<uint8_t> record(file.RecordSize());
   for (int32_t n = first; n <= last; ++n) {
     if (file.ReadRecordAt(n, record.data()) != file.RecordSize())
       throw EToolError(Format("Record %d could not be read.", n));
     const char* value = parser.EvaluateRecord(record.data());
+    // A number beyond the 64-bit range makes a large-integer value a float in its record.
+    const ExprValueType type = parser.ResultType();
     const TJson line = {{"record", n},
                         {"type", TypeName(type)},
                         {"value", ValueJson(type, value, parser.ResultLength(), codePage)}};

@@ -110,16 +110,12 @@ bool TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TC
         case ftSmallint: SetLiteral(cell, Read<int16_t>(value)); break;
         case ftWord: SetLiteral(cell, Read<uint16_t>(value)); break;
         case ftLargeint: {
-          // Text beyond the 64-bit range (a 19-digit field can hold it) is 0 as an integer;
-          // the nearest double is what it says.
-          double beyond = 0;
-          const int64_t exact = Read<int64_t>(value);
-          if (exact == 0 && file.DecodeField(column.Field, ftFloat, record, &beyond, true) &&
-              beyond != 0) {
+          double beyond;
+          if (file.DecodeBeyondLargeint(column.Field, record, beyond)) {
             cell.Kind = TCell::Literal;
             cell.Buffer = TJson(beyond).dump();
           } else {
-            SetLiteral(cell, exact);
+            SetLiteral(cell, Read<int64_t>(value));
           }
           break;
         }
