@@ -56,15 +56,38 @@ void TMemoFile::OpenMemo() {
     MarkHeaderModified();
   }
   SetRecordLength(GetBlockSize());
-  // 0 is repaired as other programs do; a block too small for the memo's own 8-byte header can
-  // only come from a damaged file and is treated the same way.
-  if (RecordSize() == 0 || (!IsLevel3(*this) && RecordSize() < kLengthHeaderSize)) {
-    SetBlockSize(kDefaultMemoBlockSize);
-    SetRecordLength(kDefaultMemoBlockSize);
-    MarkHeaderModified();
-  }
+  if (!UsableStoredBlockSize()) RepairBlockSize();
   FBuffer.assign(static_cast<size_t>(RecordSize()) + 2, 0);  // the two extra bytes stay zero
   FOpened = true;
+}
+
+// 0 is read as 512, as other programs read it; a block too small for the memo's own 8-byte
+// header can only come from a damaged file and is read the same way.
+bool TMemoFile::UsableStoredBlockSize() {
+  const int32_t stored = GetBlockSize();
+  return stored != 0 && (IsLevel3(*this) || stored >= kLengthHeaderSize);
+}
+
+// The header is written whole: written without its lock, it would put back a next free block
+// that another process's append has just moved on, and the next memo would overwrite that one.
+// So the repair is made under the lock, on the header read again, or not at all: read-only, or
+// while another process holds the lock, the file keeps its block size, which every reader
+// (this one included) takes as 512 all the same.
+void TMemoFile::RepairBlockSize() {
+  SetRecordLength(kDefaultMemoBlockSize);  // the header lock's range is one block
+  if (Mode() == amReadOnly || !TryLockSlot(0)) return;
+  LoadHeader();
+  const bool repair = !UsableStoredBlockSize();
+  if (repair) {
+    SetBlockSize(kDefaultMemoBlockSize);
+    MarkHeaderModified();
+    SaveHeader();
+    // Unwritten, the repair loses nothing; the file keeps what it had.
+    ResetWriteError();
+  }
+  UnlockSlot(0);
+  // Another process may have repaired it meanwhile.
+  if (!repair) SetRecordLength(GetBlockSize());
 }
 
 void TMemoFile::CloseMemo() {
