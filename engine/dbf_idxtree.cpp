@@ -171,8 +171,24 @@ const uint8_t* TTagTree::Key() const {
   return View(leaf).Key(leaf.Entry);
 }
 
+bool TTagTree::NextRecord() {
+  const int32_t left = RecNo();
+  while (Next()) {
+    if (left < 0 || RecNo() != left) return true;
+  }
+  return false;
+}
+
+bool TTagTree::PrevRecord() {
+  const int32_t left = RecNo();
+  while (Prev()) {
+    if (left < 0 || RecNo() != left) return true;
+  }
+  return false;
+}
+
 bool TTagTree::Search(const uint8_t* key, TIndexSearchMode mode) {
-  Descend(key, false);
+  Descend(key, mode == TIndexSearchMode::Upper);
   // Past the leaf's last key (an empty leaf, or a key above larger than what is below): the
   // next entry is the answer.
   TPathStep& leaf = FPath.back();
@@ -180,7 +196,7 @@ bool TTagTree::Search(const uint8_t* key, TIndexSearchMode mode) {
     leaf.Entry = View(leaf).KeyCount() - 1;
     if (!Next()) return false;
   }
-  if (mode == TIndexSearchMode::Partial) return true;
+  if (mode != TIndexSearchMode::Exact) return true;
   return FTag->Order.Compare(Key(), key) == 0;
 }
 

@@ -23,6 +23,7 @@ struct TIndexTag;
 enum class TIndexSearchMode : uint8_t {
   Exact,    // found on the first entry whose key equals the search key
   Partial,  // found on the first entry whose key is at or after the search key
+  Upper,    // found on the first entry whose key is after the search key
 };
 
 class TTagTree {
@@ -36,12 +37,17 @@ class TTagTree {
   // Moves one entry on; false at the end, where the position stays.
   bool Next();
   bool Prev();
+  // Like Next and Prev, for a cursor over records: entries of the record just left are stepped
+  // over (a tag changed by another process between two steps can hold a record's old and new
+  // entries side by side for a moment).
+  bool NextRecord();
+  bool PrevRecord();
   // The record number of the current entry; -1 before the first or after the last.
   int32_t RecNo() const;
   // The current entry's key; null before the first or after the last.
   const uint8_t* Key() const;
-  // Places the position at the first entry whose key is at or after `key` and answers whether
-  // it counts as found in `mode`.
+  // Places the position at the first entry whose key is at or after `key` (Upper: after it) and
+  // answers whether it counts as found in `mode`.
   bool Search(const uint8_t* key, TIndexSearchMode mode);
 
   // ---- Changes (written to the file at once) ----

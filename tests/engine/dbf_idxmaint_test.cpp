@@ -302,6 +302,37 @@ TEST_F(IndexMaintenanceTest, AFailedWriteLeavesTableAndTagsAgreeing) {
   }
 }
 
+TEST_F(IndexMaintenanceTest, SearchUpperStopsAfterTheEqualKeys) {
+  auto table = Open();
+  int code = 0;
+  for (const char* name : {"B", "A", "B", "C", "B"}) AppendValues(*table, {name, "", "", "", std::to_string(++code), ""});
+  TIndexFile& mdx = *IndexFileOf(*table, "NAME");
+  ASSERT_TRUE(mdx.SelectTag("NAME"));
+  TTagTree& tree = mdx.Cursor();
+  std::vector<uint8_t> key(20, ' ');
+  struct Case {
+    char Key;
+    TIndexSearchMode Mode;
+    bool Found;
+    int32_t At;
+  } cases[] = {{'B', TIndexSearchMode::Upper, true, 4},   {'A', TIndexSearchMode::Upper, true, 1},
+               {'C', TIndexSearchMode::Upper, false, -1}, {'B', TIndexSearchMode::Exact, true, 1},
+               {'0', TIndexSearchMode::Upper, true, 2},   {'D', TIndexSearchMode::Partial, false, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.Key));
+    key[0] = static_cast<uint8_t>(c.Key);
+    EXPECT_EQ(tree.Search(key.data(), c.Mode), c.Found);
+    if (c.Found) {
+      EXPECT_EQ(tree.RecNo(), c.At);
+    }
+  }
+  // A cursor over records walks each record once.
+  tree.First();
+  std::vector<int32_t> walked;
+  while (tree.NextRecord()) walked.push_back(tree.RecNo());
+  EXPECT_EQ(walked, (std::vector<int32_t>{2, 1, 3, 5, 4}));
+}
+
 TEST_F(IndexMaintenanceTest, AMissingIndexIsUnlinkedOrRefusesTheOpen) {
   std::remove(FMdx.c_str());
   for (bool deleteLink : {false, true}) {
