@@ -15,6 +15,7 @@
 #include "engine/dbf_blob.h"
 #include "engine/dbf_common.h"
 #include "engine/dbf_lang.h"
+#include "engine/dbf_masterlink.h"
 #include "engine/dbf_memo.h"
 #include "engine/dbf_parser.h"
 #include "platform/os/codepage.h"
@@ -45,7 +46,9 @@ std::string ApplicationFolder() {
 
 // ---- Construction ----
 
-TDbf::TDbf(std::string name) : TDataSet(std::move(name)) {
+TDbf::TDbf(std::string name) : TDataSet(std::move(name)), FMasterLink(std::make_unique<TDbfMasterLink>(*this)) {
+  FMasterLink->OnMasterChange = [this] { MasterChanged(); };
+  FMasterLink->OnMasterDisable = [this] { MasterDisabled(); };
   TDbfGlobals::Instance();
   SetBookmarkSize(sizeof(int32_t));
   SetFilePath({});
@@ -284,12 +287,21 @@ void TDbf::CreateTableFile(TDbfFieldDefs* fields) {
     }
     file->CloseTable();
   } catch (...) {
-    // Leave no half-written table (nor its memo file) for the next open to trip over.
+    // Leave no half-written table (nor its memo and index files) for the next open to trip
+    // over. The index files still open are the ones made here: an index that failed to be
+    // made took itself back.
     if (FStorage == stoFile) {
-      file->CloseTable();
+      std::vector<std::string> madeFiles = {MemoFileName(TableFileName(), FTableLevel)};
+      for (const auto& index : file->IndexFiles()) madeFiles.push_back(index->FileName());
+      try {
+        file->CloseTable();
+      } catch (...) {
+        // Closing flushes what is about to be deleted anyway.
+      }
       file->DeleteFile();
-      const std::string memoFile = MemoFileName(TableFileName(), FTableLevel);
-      if (OsServices().FileExists(memoFile)) (void)OsServices().DeleteFile(memoFile);
+      for (const std::string& made : madeFiles) {
+        if (OsServices().FileExists(made)) (void)OsServices().DeleteFile(made);
+      }
     }
     throw;
   }

@@ -30,9 +30,11 @@
 
 class TDbf;
 class TDbfBlobStream;
+class TDbfMasterLink;
 class TDbfParser;
 class TIndexCursor;
 class TIndexFile;
+struct TIndexTag;
 
 enum TDbfOpenMode { omNormal, omAutoCreate, omTemporary };
 enum TDbfStorage { stoMemory, stoFile };
@@ -161,6 +163,24 @@ class TDbf : public TDataSet {
   // and walks the table otherwise. Through an index: one key value, compared with the index's
   // keys (text cut to the key length); deleted records are passed over unless shown.
   bool Locate(std::string_view keyFields, const TVariant& keyValues, TLocateOptions options) override;
+  // Answers what a walk in the dataset's order would find first (the framework's Lookup),
+  // through an index whose expression is the key-field text when the dataset walks that index
+  // or the table's own order; the cursor and the buffers stay where they are.
+  TVariant Lookup(std::string_view keyFields, const TVariant& keyValues, std::string_view resultFields) override;
+
+  // ---- Master link ----
+  // The data source of a master TDbf whose current record limits this dataset (in index order)
+  // to the records whose index key equals what MasterFields, an expression over the master's
+  // table, gives for it; the dataset moves to its first such record whenever the master moves.
+  // Without a current index the link limits nothing. EDatabaseError "Circular datalinks are
+  // not allowed" when the master follows this dataset (directly or through its masters).
+  TDataSource* MasterSource() const;
+  void SetMasterSource(TDataSource* source);
+  const std::string& MasterFields() const;
+  // A different text is compiled again when the link is active; EInvalidCast when the master
+  // is no TDbf, the expression engine's errors when the text does not compile.
+  void SetMasterFields(const std::string& value);
+  TDataSource* GetDataSource() const override { return MasterSource(); }
 
   // ---- Whole-table operations ----
   // Writes a new table at TableFileName() from `fields`, or (when null) from FieldDefs(),
@@ -250,6 +270,9 @@ class TDbf : public TDataSet {
   TIndexFile* OpenIndexOf(const std::string& name) const;
   void OpenIndexDefs();
   void AddProductionIndexDefs();
+  // The index and tag whose expression is `keyFields`: the current one, else one a definition
+  // names with that sort field; nullptr when no open index has one.
+  const TIndexTag* SearchTag(std::string_view keyFields, TIndexFile*& index) const;
   // The index cursor a search by `keyFields` can use: the dataset's own, or a temporary one
   // kept in `temporary`; nullptr when no open index has that expression.
   TIndexCursor* SearchCursor(std::string_view keyFields, std::unique_ptr<TIndexCursor>& temporary);
@@ -258,6 +281,14 @@ class TDbf : public TDataSet {
   // The dataset's own write of record `recNo` changed the indexes under its cursor: the cursor
   // finds that record again, by its key as it is now.
   void IndexesChanged(int32_t recNo);
+  // Reads record `recNo` into the spare buffer and answers whether a walk in the dataset's
+  // order would take it (shown, past the filter) with its key field matching `value`.
+  bool LookupCandidate(int32_t recNo, const std::vector<TField*>& fields, const TVariant& value);
+  // Master link (engine/dbf_master.cpp).
+  void MasterChanged();
+  void MasterDisabled();
+  // Limits an index cursor to the master's key.
+  void ApplyMasterRange();
 
   // Reading.
   enum class TReadResult { Acceptable, Skipped, Error };
@@ -297,6 +328,7 @@ class TDbf : public TDataSet {
   std::string FIndexName;
   TDbfIndexDefs FIndexDefs;
   TIndexFile* FIndexFile = nullptr;  // of the current index; owned by the table file
+  std::unique_ptr<TDbfMasterLink> FMasterLink;
 };
 
 // Folder of the running program, with a trailing delimiter.

@@ -50,6 +50,7 @@
 #include "engine/dbf_idxkey.h"
 #include "engine/dbf_idxpage.h"
 #include "engine/dbf_idxtree.h"
+#include "engine/dbf_prsdef.h"
 
 class TDbfIndexParser;
 
@@ -159,6 +160,10 @@ class TIndexFile : public TTableIndexFile {
   static bool TakesPart(const TIndexTag& tag, const uint8_t* record);
   // The key a tag's expression gives for a record, in the tag's key format.
   std::vector<uint8_t> RecordKey(const TIndexTag& tag, const uint8_t* record) const;
+  // The key an expression's result gives in a tag's format: text (`textLength` bytes) cut or
+  // padded with blanks to the key length, numbers and dates as the tag stores them.
+  static std::vector<uint8_t> ResultKey(const TIndexTag& tag, ExprValueType type, const char* result,
+                                        size_t textLength);
 
   // ---- Walking and searching the selected tag ----
   TTagTree& Cursor() { return *FCursor; }

@@ -50,7 +50,7 @@ void TDbfFile::AddIndex(const std::string& name, const std::string& expression, 
       opened->CloseIndex();
       forget(opened);
       if (madeFile) (void)OsServices().DeleteFile(madeName);
-    } else if (!ownFile && index->FindTag(name) < 0) {
+    } else if (!ownFile && index != nullptr && index->FindTag(name) < 0) {
       // A tag made anew that could not be filled is gone, and its name with it.
       std::erase_if(FIndexNames, [&](const auto& entry) { return SameText(entry.first, name); });
     }
@@ -63,7 +63,14 @@ void TDbfFile::AddIndex(const std::string& name, const std::string& expression, 
     auto file = std::make_unique<TIndexFile>(*this, fileName);
     file->SetMode(IndexModeFor(Mode(), make));
     file->SetAutoCreate(false);
-    file->OpenIndex();
+    try {
+      file->OpenIndex();
+    } catch (...) {
+      // A file begun here is not left behind half made.
+      file.reset();
+      if (make) (void)OsServices().DeleteFile(fileName);
+      throw;
+    }
     if (file->ForceClose()) return;
     madeFile = make;
     index = opened = file.get();

@@ -247,17 +247,22 @@ void TIndexFile::SetTagRoot(const TIndexTag& tag, int32_t root) {
 // ---- Keys ----
 
 std::vector<uint8_t> TIndexFile::RecordKey(const TIndexTag& tag, const uint8_t* record) const {
-  const int32_t keyLength = tag.Geometry.KeyLength;
-  std::vector<uint8_t> key(static_cast<size_t>(keyLength), ' ');
   TDbfIndexParser& parser = *tag.Parser;
   const char* result = parser.EvaluateRecord(record);
-  const ExprValueType type = parser.ResultType();
+  // A bare field is its bytes in the record, without an end; an expression's text ends in 0.
+  const size_t keyLength = static_cast<size_t>(tag.Geometry.KeyLength);
+  const size_t textLength = parser.IsExpression() ? strnlen(result, keyLength)
+                                                  : static_cast<size_t>(std::max(0, parser.ResultLength()));
+  return ResultKey(tag, parser.ResultType(), result, textLength);
+}
+
+std::vector<uint8_t> TIndexFile::ResultKey(const TIndexTag& tag, ExprValueType type, const char* result,
+                                           size_t textLength) {
+  const int32_t keyLength = tag.Geometry.KeyLength;
+  std::vector<uint8_t> key(static_cast<size_t>(keyLength), ' ');
   if (tag.Order.Kind == TIndexKeyKind::Character) {
     if (type != etString) return key;
-    // A bare field is its bytes in the record, without an end; an expression's text ends in 0.
-    size_t length = parser.IsExpression() ? strnlen(result, static_cast<size_t>(keyLength))
-                                          : static_cast<size_t>(std::min(keyLength, parser.ResultLength()));
-    std::memcpy(key.data(), result, length);
+    std::memcpy(key.data(), result, std::min(textLength, key.size()));
     return key;
   }
   double value = 0;

@@ -133,6 +133,7 @@ void TDbf::ResetCursor(int32_t recNo) {
   FIndexFile = FIndexName.empty() ? nullptr : OpenIndexOf(FIndexName);
   if (FIndexFile) {
     FCursor = std::make_unique<TIndexCursor>(*FDbfFile, *FIndexFile, FIndexFile->Tag(FIndexFile->SelectedTag()));
+    ApplyMasterRange();
   } else {
     // A name no open index answers to walks the table in physical order.
     FIndexName.clear();
@@ -150,23 +151,15 @@ void TDbf::IndexesChanged(int32_t recNo) {
 
 namespace {
 
-// Date keys count days from 1 January 4713 BC; date-time values from 30 December 1899.
-constexpr double kDateKeyOffset = 2415019;
-
-// The key a value gives in a tag's format: numbers as the tag stores them, text cut and padded
-// to the key length.
+// The key a value gives in a tag's format: numbers (dates as date-time numbers) as the tag
+// stores them, text cut and padded to the key length.
 std::vector<uint8_t> SearchKey(const TIndexTag& tag, const TVariant& value, TDbf& dbf) {
-  std::vector<uint8_t> key(static_cast<size_t>(tag.Geometry.KeyLength), ' ');
   if (tag.Order.Kind != TIndexKeyKind::Character) {
-    double number = value.AsDouble();
-    if (tag.KeyType == 'D') number += kDateKeyOffset;
-    if (tag.Order.Kind == TIndexKeyKind::MdxNumeric) {
-      EncodeMdxNumber(number, key.data());
-    } else {
-      PutLEDouble(key.data(), number);
-    }
-    return key;
+    const double number = value.AsDouble();
+    return TIndexFile::ResultKey(tag, tag.KeyType == 'D' ? etDateTime : etFloat,
+                                 reinterpret_cast<const char*>(&number), 0);
   }
+  std::vector<uint8_t> key(static_cast<size_t>(tag.Geometry.KeyLength), ' ');
   std::string text = value.AsString();
   text.resize(std::min(text.size(), key.size()));
   std::string translated(text.size(), '\0');
@@ -177,15 +170,25 @@ std::vector<uint8_t> SearchKey(const TIndexTag& tag, const TVariant& value, TDbf
 
 }  // namespace
 
-TIndexCursor* TDbf::SearchCursor(std::string_view keyFields, std::unique_ptr<TIndexCursor>& temporary) {
-  auto* current = dynamic_cast<TIndexCursor*>(FCursor.get());
-  if (current && current->Tag().Expression == keyFields) return current;
+const TIndexTag* TDbf::SearchTag(std::string_view keyFields, TIndexFile*& index) const {
+  if (auto* current = dynamic_cast<TIndexCursor*>(FCursor.get()); current && current->Tag().Expression == keyFields) {
+    index = &current->IndexFile();
+    return &current->Tag();
+  }
   const TDbfIndexDef* def = FIndexDefs.GetIndexByField(std::string(keyFields));
-  TIndexFile* index = def ? IndexFileOf(*FDbfFile, ResolveIndexName(def->IndexFile())) : nullptr;
+  index = def ? IndexFileOf(*FDbfFile, ResolveIndexName(def->IndexFile())) : nullptr;
   if (!index) return nullptr;
   const int tag = IsMdx(index->Kind()) ? index->FindTag(def->IndexFile()) : 0;
-  if (tag < 0) return nullptr;
-  temporary = std::make_unique<TIndexCursor>(*FDbfFile, *index, index->Tag(tag));
+  return tag < 0 ? nullptr : &index->Tag(tag);
+}
+
+TIndexCursor* TDbf::SearchCursor(std::string_view keyFields, std::unique_ptr<TIndexCursor>& temporary) {
+  TIndexFile* index = nullptr;
+  const TIndexTag* tag = SearchTag(keyFields, index);
+  if (!tag) return nullptr;
+  auto* current = dynamic_cast<TIndexCursor*>(FCursor.get());
+  if (current && tag == &current->Tag()) return current;
+  temporary = std::make_unique<TIndexCursor>(*FDbfFile, *index, *tag);
   return temporary.get();
 }
 
@@ -217,13 +220,77 @@ bool TDbf::Locate(std::string_view keyFields, const TVariant& keyValues, TLocate
   DoBeforeScroll();
   const int32_t recNo = IndexSearch(*cursor, keyValues, options);
   CursorPosChanged();
-  if (recNo < 0) {
+  // A record another index found may lie outside the range the dataset walks.
+  if (recNo >= 0) FCursor->SetPhysRecordNo(recNo);
+  if (recNo < 0 || FCursor->GetPhysRecordNo() != recNo) {
     // The cursor finds its way back to the record the buffers show.
     UpdateCursorPos();
     return false;
   }
-  FCursor->SetPhysRecordNo(recNo);
   Resync(rmExact | rmCenter);
   DoAfterScroll();
   return true;
+}
+
+// ---- Lookup ----
+
+bool TDbf::LookupCandidate(int32_t recNo, const std::vector<TField*>& fields, const TVariant& value) {
+  TRecordBuffer buffer = TempBuffer();
+  if (FDbfFile->ReadRecordAt(recNo, RecordBytes(buffer)) != FDbfFile->RecordSize()) return false;
+  if (!FShowDeleted && RecordBytes(buffer)[0] == kDbfDeletedFlag) return false;
+  Header(buffer) = TDbfRecordHeader{recNo, bfCurrent, 0};
+  GetCalcFields(buffer);
+  if (Filtered() && !RunRecordFilter(buffer)) return false;
+  SetFilterBuffer(buffer);
+  const TDataSetState saved = SetTempState(dsFilter);
+  bool matches = false;
+  try {
+    matches = KeyFieldsMatch(fields, {value}, 0);
+  } catch (...) {
+    RestoreState(saved);
+    throw;
+  }
+  RestoreState(saved);
+  return matches;
+}
+
+TVariant TDbf::Lookup(std::string_view keyFields, const TVariant& keyValues, std::string_view resultFields) {
+  TIndexFile* index = nullptr;
+  const TIndexTag* tag = FCursor && !keyValues.IsNull() && !keyValues.IsArray() ? SearchTag(keyFields, index) : nullptr;
+  auto* own = dynamic_cast<TIndexCursor*>(FCursor.get());
+  const bool ownOrder = own && tag == &own->Tag();
+  // The walk would meet the records in the order of the index it walks, which another index
+  // cannot tell; a unique tag leaves out records of a key, and keys no longer kept up may lie.
+  if (!tag || (own && !ownOrder) || tag->Unique != TIndexUniqueKind::None || index->UpdatesDisabled())
+    return TDataSet::Lookup(keyFields, keyValues, resultFields);
+  CheckBrowseMode();
+  const std::vector<TField*> fields = GetFieldList(keyFields);
+  const std::vector<TField*> results = GetFieldList(resultFields);
+  const std::vector<uint8_t> key = SearchKey(*tag, keyValues, *this);
+  if (ownOrder && !own->InRange(key.data())) return {};
+  // Of the entries of the key, the first the walk meets: the first in the index it walks, or
+  // the lowest record number in the table's own order.
+  TIndexCursor cursor(*FDbfFile, *index, *tag);
+  int32_t found = -1;
+  for (bool on = cursor.Search(key.data(), TIndexSearchMode::Exact); on && tag->Order.Compare(cursor.Key(), key.data()) == 0;
+       on = cursor.Next()) {
+    const int32_t recNo = cursor.GetPhysRecordNo();
+    if ((found < 0 || recNo < found) && LookupCandidate(recNo, fields, keyValues)) {
+      found = recNo;
+      if (ownOrder) break;
+    }
+  }
+  if (found < 0) return {};
+  if (!LookupCandidate(found, fields, keyValues)) return {};
+  SetFilterBuffer(TempBuffer());
+  const TDataSetState saved = SetTempState(dsFilter);
+  TVariant result;
+  try {
+    result = FieldValues(results);
+  } catch (...) {
+    RestoreState(saved);
+    throw;
+  }
+  RestoreState(saved);
+  return result;
 }

@@ -313,6 +313,12 @@ protected:
   void BindFields(bool binding);
   // The fields named in "A;B;C" (SFieldNotFound for an unknown name).
   std::vector<TField*> GetFieldList(std::string_view fieldNames) const;
+  // Whether the fields, read as they read now, match the values as Locate compares them (one
+  // value per field; loPartialKey on the last field only).
+  bool KeyFieldsMatch(const std::vector<TField*>& fields, const std::vector<TVariant>& values,
+                      TLocateOptions options) const;
+  // The fields' values as Lookup answers them: one value, or an array of them.
+  TVariant FieldValues(const std::vector<TField*>& fields) const;
 
   void CheckActive() const;
   void CheckInactive() const;

@@ -73,6 +73,21 @@ bool FieldMatches(const TField* field, const TVariant& value, TLocateOptions opt
 
 }  // namespace
 
+bool TDataSet::KeyFieldsMatch(const std::vector<TField*>& fields, const std::vector<TVariant>& values,
+                              TLocateOptions options) const {
+  bool found = fields.size() == values.size();
+  for (size_t i = 0; found && i < fields.size(); ++i)
+    found = FieldMatches(fields[i], values[i], options, i + 1 == fields.size());
+  return found;
+}
+
+TVariant TDataSet::FieldValues(const std::vector<TField*>& fields) const {
+  if (fields.size() == 1) return fields[0]->AsVariant();
+  std::vector<TVariant> values;
+  for (TField* field : fields) values.push_back(field->AsVariant());
+  return TVariant(std::move(values));
+}
+
 bool TDataSet::LocateRecord(std::string_view keyFields, const TVariant& keyValues,
                             TLocateOptions options, const std::function<void()>& onFound) {
   CheckBuffers();
@@ -93,9 +108,7 @@ bool TDataSet::LocateRecord(std::string_view keyFields, const TVariant& keyValue
   try {
     while (!found && GetRecord(buffer, gmNext, true) == grOK) {
       FFilterBuffer = buffer;
-      found = true;
-      for (size_t i = 0; found && i < fields.size(); ++i)
-        found = FieldMatches(fields[i], values[i], options, i + 1 == fields.size());
+      found = KeyFieldsMatch(fields, values, options);
     }
     if (found && onFound) onFound();
   } catch (...) {
@@ -127,15 +140,7 @@ TVariant TDataSet::Lookup(std::string_view keyFields, const TVariant& keyValues,
   TVariant result;
   if (keyValues.IsNull()) return result;
   std::vector<TField*> results = GetFieldList(resultFields);
-  LocateRecord(keyFields, keyValues, 0, [&] {
-    if (results.size() == 1) {
-      result = results[0]->AsVariant();
-      return;
-    }
-    std::vector<TVariant> values;
-    for (TField* field : results) values.push_back(field->AsVariant());
-    result = TVariant(std::move(values));
-  });
+  LocateRecord(keyFields, keyValues, 0, [&] { result = FieldValues(results); });
   CursorPosChanged();  // the buffers stayed; the cursor finds its way back from them
   return result;
 }

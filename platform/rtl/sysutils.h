@@ -48,6 +48,12 @@ public:
   EZeroDivide() : EMathError("Floating point division by zero") {}
 };
 
+// An object of another class than the one the operation needs (the `as` of the platform).
+class EInvalidCast : public Exception {
+public:
+  EInvalidCast() : Exception("Invalid class typecast") {}
+};
+
 // A failed operating-system call; ErrorCode is the OS error number (errno) when known.
 class EOSError : public Exception {
 public:

@@ -1,13 +1,16 @@
 // TDbf in index order: choosing the index (IndexName, IndexFieldNames), the definitions the
 // production MDX adds, walking and record numbers, edits through the dataset that keep every
-// open index right, and Locate through an index.
+// open index right, a walk that keeps its place while another process changes the index, and
+// Locate and Lookup through an index.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/dbf.h"
 #include "engine/dbf_idxfile.h"
 #include "tests/engine/dbf_dataset_util.h"
+#include "tests/engine/dbf_idx_test_util.h"
 #include "tests/engine/test_util.h"
 
 namespace {
@@ -179,6 +182,154 @@ TEST_F(DbfIndexOrderTest, LocateSearchesThroughAnIndexOfItsKeyFields) {
   EXPECT_EQ(Dbf->PhysicalRecNo(), 5);
   Dbf->Delete();
   EXPECT_FALSE(Dbf->Locate("NAME", TVariant("Ali"), 0));
+}
+
+TEST_F(DbfIndexOrderTest, AWalkKeepsItsPlaceWhileAnotherProcessChangesTheIndex) {
+  const auto WithBs = [] {
+    std::vector<std::string> names(75, "Bb");
+    names.insert(names.end(), {"Mina", "Omid", "Sara"});
+    return names;
+  };
+  // Each case: what the other process does while this dataset stands on Babak (record 4), and
+  // the names the walk then meets from there on.
+  const struct {
+    const char* What;
+    std::function<void(TDbf&)> Change;
+    std::vector<std::string> After;
+  } cases[] = {
+      {"a key right after the current one", [](TDbf& other) {
+         other.Append();
+         other.FieldByName("NAME")->SetAsString("Bahram");
+         other.Post();
+       }, {"Bahram", "Mina", "Omid", "Sara"}},
+      {"enough keys to split the current leaf", [](TDbf& other) {
+         for (int i = 0; i < 150; ++i) {
+           other.Append();
+           other.FieldByName("NAME")->SetAsString(i % 2 ? "Aa" : "Bb");
+           other.Post();
+         }
+       }, WithBs()},
+      {"the next record's key moved before the current one", [](TDbf& other) {
+         ASSERT_TRUE(other.Locate("NAME", TVariant("Mina"), 0));
+         other.Edit();
+         other.FieldByName("NAME")->SetAsString("Aaa");
+         other.Post();
+       }, {"Omid", "Sara"}},
+      {"the current record's key moved on", [](TDbf& other) {
+         ASSERT_TRUE(other.Locate("NAME", TVariant("Babak"), 0));
+         other.Edit();
+         other.FieldByName("NAME")->SetAsString("Nader");
+         other.Post();
+       }, {"Omid", "Sara"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Dbf.reset();
+    std::filesystem::remove_all(Folder.Path());
+    std::filesystem::create_directories(Folder.Path());
+    SetUp();
+    Dbf->SetIndexName("BYNAME");
+    Dbf->Open();
+    ASSERT_TRUE(Dbf->Locate("NAME", TVariant("Babak"), 0));
+    std::unique_ptr<TDbf> other = NewDbf(FileName);
+    other->Open();
+    c.Change(*other);
+    other->Close();
+    std::vector<std::string> after;
+    for (Dbf->Next(); !Dbf->Eof(); Dbf->Next()) after.push_back(Dbf->FieldByName("NAME")->AsString());
+    EXPECT_EQ(after, c.After);
+    // A walk that starts over counts what is there now.
+    Dbf->First();
+    EXPECT_EQ(Dbf->RecordCount(), Dbf->DbfFile()->CountRecords());
+    Dbf->Close();
+  }
+}
+
+TEST_F(DbfIndexOrderTest, LookupThroughAnIndexAnswersAsTheWalkDoes) {
+  // An edit puts record 2 (Ali, 2) after record 5 (Ali, 5) in the tag.
+  Dbf->Open();
+  for (const char* name : {"Reza", "Ali"}) {
+    Dbf->SetRecNo(2);
+    Dbf->Edit();
+    Dbf->FieldByName("NAME")->SetAsString(name);
+    Dbf->Post();
+  }
+  const auto filter = [](const char* text) {
+    return [text](TDbf& dbf) {
+      dbf.SetFilterText(text);
+      dbf.SetFiltered(true);
+    };
+  };
+  const struct {
+    const char* Order;  // IndexName
+    std::function<void(TDbf&)> Setting;
+    const char* Key;
+    int Found;  // N of the record found; 0: none
+  } cases[] = {
+      {"", nullptr, "Ali", 2},
+      {"BYNAME", nullptr, "Ali", 5},
+      {"", nullptr, "Al", 0},
+      {"BYNAME", nullptr, "Nobody", 0},
+      {"number.ndx", nullptr, "Ali", 2},
+      {"", filter("N > 3"), "Ali", 5},
+      {"BYNAME", filter("N < 3"), "Ali", 2},
+      {"", [](TDbf& dbf) { dbf.SetRecNo(2); dbf.Delete(); }, "Ali", 5},
+      {"BYNAME", [](TDbf& dbf) { dbf.SetShowDeleted(true); }, "Ali", 5},
+      {"", [](TDbf& dbf) { dbf.SetShowDeleted(true); }, "Ali", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Order) + " " + c.Key);
+    Dbf->SetIndexName(c.Order);
+    if (c.Setting) c.Setting(*Dbf);
+    Dbf->Last();
+    const int recNo = Dbf->RecNo();
+    const TVariant found = Dbf->Lookup("NAME", TVariant(c.Key), "N");
+    EXPECT_EQ(found.IsNull() ? 0 : found.AsInt64(), c.Found);
+    // The framework's own walk finds the same.
+    const TVariant walked = Dbf->TDataSet::Lookup("NAME", TVariant(c.Key), "N");
+    EXPECT_EQ(walked.IsNull() ? 0 : walked.AsInt64(), c.Found);
+    EXPECT_EQ(Dbf->RecNo(), recNo);
+    Dbf->SetFiltered(false);
+    Dbf->SetShowDeleted(false);
+  }
+}
+
+TEST(DbfCreateIndexesTest, AFailedCreationRemovesTheIndexFilesItMade) {
+  TScratchDir folder;
+  auto create = [&] {
+    std::unique_ptr<TDbf> dbf = NewDbf(folder.File("made.dbf"));
+    dbf->FieldDefs().Add("NAME", ftString, 10);
+    dbf->FieldDefs().Add("NOTES", ftMemo, 0);
+    for (const auto& [file, field] : {std::pair{"BYNAME", "NAME"}, std::pair{"upper.ndx", "UPPER(NAME)"}}) {
+      TDbfIndexDef& def = dbf->IndexDefs().Add();
+      def.SetIndexFile(file);
+      def.SetSortField(field);
+    }
+    dbf->CreateTableFile();
+  };
+  TFaultyOs os;
+  TOsServicesOverride scope(os);
+  create();
+  const int writes = os.Writes();
+  ASSERT_GT(writes, 0);
+  int failures = 0;
+  for (int n = 1; n <= writes; ++n) {
+    SCOPED_TRACE(n);
+    std::filesystem::remove_all(folder.Path());
+    std::filesystem::create_directories(folder.Path());
+    os.FailWritesFrom(n, true);
+    bool failed = false;
+    try {
+      create();
+    } catch (const Exception&) {
+      failed = true;
+    }
+    os.StopFailing();
+    if (!failed) continue;
+    ++failures;
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+  }
+  EXPECT_GT(failures, 0);
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+// TDbf as a detail: the master link's properties, and the range of the current index that
+// holds the records whose key equals the master's.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/dbf.h"
+#include "engine/dbf_idxcur.h"
+#include "engine/dbf_masterlink.h"
+#include "engine/dbf_parser.h"
+#include "platform/db/datasource.h"
+
+namespace {
+
+// Room for a master's text key on its way between code pages; keys are at most 100 bytes.
+constexpr size_t kTranslateRoom = 300;
+
+}  // namespace
+
+TDataSource* TDbf::MasterSource() const { return FMasterLink->DataSource(); }
+
+void TDbf::SetMasterSource(TDataSource* source) {
+  for (TDataSource* link = source; link && link->DataSet(); link = link->DataSet()->GetDataSource()) {
+    if (link->DataSet() == this) DatabaseError(SCircularDataLink, Name());
+  }
+  FMasterLink->SetDataSource(source);
+}
+
+const std::string& TDbf::MasterFields() const { return FMasterLink->FieldNames(); }
+
+void TDbf::SetMasterFields(const std::string& value) { FMasterLink->SetFieldNames(value); }
+
+void TDbf::MasterChanged() {
+  CheckBrowseMode();
+  if (!FMasterLink->ValidExpression() || !dynamic_cast<TIndexCursor*>(FCursor.get())) return;
+  ApplyMasterRange();
+  First();
+}
+
+void TDbf::MasterDisabled() {
+  auto* cursor = dynamic_cast<TIndexCursor*>(FCursor.get());
+  if (!cursor) return;
+  cursor->CancelRange();
+  Refresh();
+}
+
+void TDbf::ApplyMasterRange() {
+  auto* cursor = dynamic_cast<TIndexCursor*>(FCursor.get());
+  if (!cursor || !FMasterLink->Active() || !FMasterLink->ValidExpression()) return;
+  TDbf& master = FMasterLink->Master();
+  if (master.IsEmpty() && master.State() != dsInsert) {
+    cursor->SetEmptyRange();
+    return;
+  }
+  TDbfParser& parser = FMasterLink->Parser();
+  const char* result = parser.EvaluateRecord(RecordBytes(master.ActiveBuffer()));
+  const ExprValueType type = parser.ResultType();
+  // A bare field is its bytes in the record, without an end; an expression's text ends in 0.
+  size_t length = 0;
+  if (type == etString) {
+    length = parser.IsExpression() ? std::strlen(result) : static_cast<size_t>(std::max(0, parser.ResultLength()));
+  }
+  char text[kTranslateRoom] = {};
+  if (type == etString && master.FDbfFile->UseCodePage() != FDbfFile->UseCodePage()) {
+    // Through the program's code page, from the master's table's to this one's.
+    length = std::min(length, kTranslateRoom - 1);
+    std::memcpy(text, result, length);
+    text[length] = '\0';
+    length = static_cast<size_t>(std::max(0, master.Translate(text, text, false)));
+    length = static_cast<size_t>(std::max(0, Translate(text, text, true)));
+    result = text;
+  }
+  const std::vector<uint8_t> key = TIndexFile::ResultKey(cursor->Tag(), type, result, length);
+  cursor->SetRange(key, key);
+}
