@@ -153,7 +153,11 @@ void TIndexCursor::CancelRange() {
 
 // ---- Record numbers and positions ----
 
-int32_t TIndexCursor::GetPhysRecordNo() { return FPlace == TPlace::Entry ? FRecNo : -1; }
+int32_t TIndexCursor::GetPhysRecordNo() {
+  // An entry that left the range (its record's key changed) gives way to the one after it.
+  if (!Revalidate(false)) Land(FTree.RecNo() > 0, TPlace::AfterLast, -1);
+  return FPlace == TPlace::Entry ? FRecNo : -1;
+}
 
 void TIndexCursor::SetPhysRecordNo(int32_t recNo) {
   if (FPlace == TPlace::Entry && recNo == FRecNo && !FStale) return;

@@ -92,6 +92,7 @@ TEST_F(DbfMasterLinkTest, DetailPostsStayInTheRangeAndAClosedMasterFreesTheDetai
   Workers->Edit();
   Workers->FieldByName("SHOP")->SetAsInteger(30);
   Workers->Post();
+  EXPECT_EQ(Workers->FieldByName("SHOP")->AsInteger(), 10);  // the record shown now is one of the range
   EXPECT_EQ(Column(*Workers, "NAME"), (std::vector<std::string>{"Ali", "Omid", "Kaveh"}));
   // Locate through another index finds no record outside the range.
   EXPECT_FALSE(Workers->Locate("NAME", TVariant("Reza"), 0));
@@ -139,6 +140,52 @@ TEST_F(DbfMasterLinkTest, CircularLinksAndBadFieldsAreRefused) {
   EXPECT_EQ(Workers->RecordCount(), 6);
   Workers->SetMasterFields("ID");
   EXPECT_EQ(Workers->RecordCount(), 3);
+}
+
+TEST(DbfMasterLinkCodePageTest, AMastersTextKeyIsCarriedIntoTheDetailsCodePage) {
+  TScratchDir folder;
+  // The master in the ANSI code page (1252), the detail in the OEM one (437): "José" is stored
+  // with é as 0xE9 in one and 0x82 in the other.
+  // The language driver byte of a table (29) or of its production index (31).
+  const auto setLanguage = [](const std::string& file, size_t offset, uint8_t id) {
+    TBytes bytes = ReadFileBytes(file);
+    bytes[offset] = id;
+    WriteFileBytes(file, bytes);
+  };
+  const auto append = [](const std::string& file, const std::vector<std::string>& names) {
+    std::unique_ptr<TDbf> dbf = NewDbf(file);
+    dbf->Open();
+    for (const std::string& name : names) {
+      dbf->Append();
+      dbf->FieldByName("NAME")->SetAsString(name);
+      dbf->Post();
+    }
+    dbf->Close();
+  };
+  MakeTable(folder.File("m.dbf"), {{"NAME", ftString, 10}}, {});
+  setLanguage(folder.File("m.dbf"), 29, 0x03);
+  append(folder.File("m.dbf"), {"Jos\xE9"});
+  std::unique_ptr<TDbf> detail = NewDbf(folder.File("d.dbf"));
+  detail->FieldDefs().Add("NAME", ftString, 10);
+  TDbfIndexDef& byName = detail->IndexDefs().Add();
+  byName.SetIndexFile("BYNAME");
+  byName.SetSortField("NAME");
+  detail->CreateTableFile();
+  setLanguage(folder.File("d.dbf"), 29, 0x01);
+  setLanguage(folder.File("d.mdx"), 31, 0x01);
+  append(folder.File("d.dbf"), {"Jose", "Jos\xE9", "Jos"});
+  ASSERT_EQ(ReadFileBytes(folder.File("d.dbf"))[29], 0x01);
+
+  std::unique_ptr<TDbf> master = NewDbf(folder.File("m.dbf"));
+  TDataSource source;
+  source.SetDataSet(master.get());
+  detail->SetIndexName("BYNAME");
+  detail->SetMasterSource(&source);
+  detail->SetMasterFields("NAME");
+  master->Open();
+  detail->Open();
+  EXPECT_EQ(Column(*detail, "NAME"), (std::vector<std::string>{"Jos\xE9"}));
+  EXPECT_EQ(detail->PhysicalRecNo(), 2);
 }
 
 }  // namespace
