@@ -44,6 +44,11 @@ void SetSilver(QWidget* control) {
 
 }  // namespace
 
+std::optional<QString> ChosenPath(const QString& path) {
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
+
 TfrmCollectiveSecurityInsuranceFloppyEditor::TfrmCollectiveSecurityInsuranceFloppyEditor(
     QWidget* parent)
     : QWidget(parent) {
@@ -145,11 +150,9 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
   layout->addLayout(bottom);
 
   OpenDialog1 = [](QWidget* parent) -> std::optional<QString> {
-    const QString path = QFileDialog::getOpenFileName(
+    return ChosenPath(QFileDialog::getOpenFileName(
         parent, QString(), QString(),
-        QString::fromUtf8("فايل‌هاي ليست (*.dbf *.DBF);;همه فايل‌ها (*)"));
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+        QString::fromUtf8("فايل‌هاي ليست (*.dbf *.DBF);;همه فايل‌ها (*)")));
   };
 
   // The toolkit fires change events on the user's changes; the combo boxes' own item

@@ -42,6 +42,9 @@ TBookmark BookmarkOfRecord(int32_t recNo);
 // The kind of comparison the worker filter offers for a field, from its data type.
 TFilterClass FieldFilterClass(const TField* field);
 
+// What a file dialog answered: the chosen path, or nothing when the user cancelled (an empty path).
+std::optional<QString> ChosenPath(const QString& path);
+
 class TfrmCollectiveSecurityInsuranceFloppyEditor : public QWidget {
 public:
   // Runs the file-open dialog; answers the chosen full path, or nothing when cancelled.

@@ -57,24 +57,18 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateSheetControls() {
   btnImport->setObjectName("btnImport");
 
   SaveSheetDialog = [](QWidget* parent) -> std::optional<QString> {
-    const QString path = QFileDialog::getSaveFileName(
+    return ChosenPath(QFileDialog::getSaveFileName(
         parent, QString(), QString(),
-        QString::fromUtf8("کتاب اکسل (*.xlsx);;CSV (*.csv)"));
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+        QString::fromUtf8("کتاب اکسل (*.xlsx);;CSV (*.csv)")));
   };
   OpenSheetDialog = [](QWidget* parent) -> std::optional<QString> {
-    const QString path = QFileDialog::getOpenFileName(
+    return ChosenPath(QFileDialog::getOpenFileName(
         parent, QString(), QString(),
-        QString::fromUtf8("کتاب اکسل يا CSV (*.xlsx *.XLSX *.csv *.CSV);;همه فايل‌ها (*)"));
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+        QString::fromUtf8("کتاب اکسل يا CSV (*.xlsx *.XLSX *.csv *.CSV);;همه فايل‌ها (*)")));
   };
   ListFolderDialog = [](QWidget* parent) -> std::optional<QString> {
-    const QString path = QFileDialog::getExistingDirectory(
-        parent, QString::fromUtf8("پوشه ليست تازه"));
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+    return ChosenPath(QFileDialog::getExistingDirectory(
+        parent, QString::fromUtf8("پوشه ليست تازه")));
   };
 }
 
