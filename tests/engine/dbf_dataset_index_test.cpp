@@ -21,24 +21,8 @@ class DbfIndexOrderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FileName = Folder.File("people.dbf");
-    std::unique_ptr<TDbf> dbf = NewDbf(FileName);
-    for (const auto& [name, type, size] : {std::tuple{"NAME", ftString, 10}, std::tuple{"N", ftInteger, 0}})
-      dbf->FieldDefs().Add(name, type, size);
-    TDbfIndexDef& byName = dbf->IndexDefs().Add();
-    byName.SetIndexFile("byname");
-    byName.SetSortField("name");
-    TDbfIndexDef& byNumber = dbf->IndexDefs().Add();
-    byNumber.SetIndexFile("number.ndx");
-    byNumber.SetSortField("N");
-    dbf->CreateTableFile();
-    dbf->Open();
-    for (const auto& row : kNames) {
-      dbf->Append();
-      dbf->FieldByName("NAME")->SetAsString(row[0]);
-      dbf->FieldByName("N")->SetAsString(row[1]);
-      dbf->Post();
-    }
-    dbf->Close();
+    MakeTable(FileName, {{"NAME", ftString, 10}, {"N", ftInteger}}, kNames, kLevelDbase4,
+              {{"byname", "name"}, {"number.ndx", "N"}});
     Dbf = NewDbf(FileName);
     TDbfIndexDef& ndx = Dbf->IndexDefs().Add();
     ndx.SetIndexFile("number.ndx");

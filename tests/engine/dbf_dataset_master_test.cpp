@@ -18,24 +18,8 @@ class DbfMasterLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MakeTable(Folder.File("shops.dbf"), {{"ID", ftInteger}, {"CITY", ftString, 10}}, kShops);
-    std::unique_ptr<TDbf> workers = NewDbf(Folder.File("workers.dbf"));
-    workers->FieldDefs().Add("SHOP", ftInteger, 0);
-    workers->FieldDefs().Add("NAME", ftString, 10);
-    TDbfIndexDef& byShop = workers->IndexDefs().Add();
-    byShop.SetIndexFile("BYSHOP");
-    byShop.SetSortField("SHOP");
-    TDbfIndexDef& byName = workers->IndexDefs().Add();
-    byName.SetIndexFile("BYNAME");
-    byName.SetSortField("NAME");
-    workers->CreateTableFile();
-    workers->Open();
-    for (const auto& row : kWorkers) {
-      workers->Append();
-      workers->FieldByName("SHOP")->SetAsString(row[0]);
-      workers->FieldByName("NAME")->SetAsString(row[1]);
-      workers->Post();
-    }
-    workers->Close();
+    MakeTable(Folder.File("workers.dbf"), {{"SHOP", ftInteger}, {"NAME", ftString, 10}}, kWorkers,
+              kLevelDbase4, {{"BYSHOP", "SHOP"}, {"BYNAME", "NAME"}});
 
     Shops = NewDbf(Folder.File("shops.dbf"));
     Workers = NewDbf(Folder.File("workers.dbf"));

@@ -11,11 +11,16 @@ std::unique_ptr<TDbf> NewDbf(const std::string& fileName) {
 }
 
 void MakeTable(const std::string& fileName, const std::vector<TColumn>& columns,
-               const TRows& rows, int level) {
+               const TRows& rows, int level, const std::vector<TIndexOn>& indexes) {
   std::unique_ptr<TDbf> dbf = NewDbf(fileName);
   dbf->SetTableLevel(level);
   for (const TColumn& column : columns)
     dbf->FieldDefs().Add(column.Name, column.Type, column.Size)->Precision = column.Precision;
+  for (const TIndexOn& index : indexes) {
+    TDbfIndexDef& def = dbf->IndexDefs().Add();
+    def.SetIndexFile(index.File);
+    def.SetSortField(index.Field);
+  }
   dbf->CreateTableFile();
   dbf->Open();
   for (const std::vector<std::string>& row : rows) {

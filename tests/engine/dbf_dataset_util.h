@@ -19,10 +19,16 @@ using TRows = std::vector<std::vector<std::string>>;
 
 // A closed dataset over `fileName` (its folder becomes FilePath).
 std::unique_ptr<TDbf> NewDbf(const std::string& fileName);
-// Creates the table (level 4 unless given) and appends the rows, each value set as text
-// ("" leaves the field blank).
+// An index the table is created with: its file (a bare name is a tag of the production index)
+// and the field it orders by.
+struct TIndexOn {
+  std::string File;
+  std::string Field;
+};
+// Creates the table (level 4 unless given) with these indexes and appends the rows, each value
+// set as text ("" leaves the field blank).
 void MakeTable(const std::string& fileName, const std::vector<TColumn>& columns,
-               const TRows& rows, int level = kLevelDbase4);
+               const TRows& rows, int level = kLevelDbase4, const std::vector<TIndexOn>& indexes = {});
 // The table most dataset tests walk: records 1..5 with NAME "r1".."r5" and N 1..5.
 void MakeFiveRecords(const std::string& fileName);
 // Marks the records of these physical numbers deleted, through the dataset.
