@@ -37,6 +37,7 @@ TIndexFile::TIndexFile(TDbfFile& table, const std::string& fileName)
   SetVirtualLocks(false);
   SetRecordLength(PageSizeOf(FKind));
   SetPageSize(kIndexUnit);  // page numbers count 512-byte units
+  SetKeepPages(true);
 }
 
 TIndexFile::~TIndexFile() { CloseIndex(); }

@@ -33,6 +33,8 @@ constexpr uint32_t kReadRetryMs = 1;
 constexpr uint32_t kLockRetryMs = 10;
 // Sequential reads in exclusive modes are served from windows of this size.
 constexpr int64_t kReadAheadSize = 64 * 1024;
+// Enough for the upper levels of every tag of a large index and the leaves in use.
+constexpr size_t kKeptPagesMax = 1024;
 
 TOsAccess AccessFor(TAccessMode mode) {
   return mode == amNone || mode == amReadOnly ? TOsAccess::Read : TOsAccess::ReadWrite;
@@ -124,6 +126,7 @@ void TPagedFile::CloseStorage() {
   FHeldLocks.clear();
   FReadAhead.clear();
   FLastReadEnd = -1;
+  FKeptPages.clear();
   FMode = FUserMode;
   FActive = false;
   FPresenceCount = 0;
@@ -136,6 +139,7 @@ void TPagedFile::SetHeaderStart(int32_t offset) {
   if (offset == FHeaderOffset) return;
   SaveHeader();
   FHeaderOffset = offset;
+  FKeptPages.clear();
   FSizeChanged = true;
 }
 
@@ -143,6 +147,7 @@ void TPagedFile::SetRecordLength(int32_t bytes) {
   if (bytes == FRecordSize) return;
   FRecordSize = bytes;
   FPageSize = bytes;
+  FKeptPages.clear();
   FSizeChanged = true;
 }
 
@@ -158,12 +163,14 @@ void TPagedFile::SetHeaderLength(int32_t bytes) {
 void TPagedFile::SetPagesAfterHeader(bool flag) {
   if (flag == FPagesAfterHeader) return;
   FPagesAfterHeader = flag;
+  FKeptPages.clear();
   FSizeChanged = true;
 }
 
 void TPagedFile::SetPageSize(int32_t bytes) {
   if (bytes == FPageSize) return;
   FPageSize = bytes;
+  FKeptPages.clear();
   FSizeChanged = true;
 }
 
@@ -219,6 +226,7 @@ int64_t TPagedFile::RawRead(int64_t offset, int64_t count, void* buffer) {
 
 int64_t TPagedFile::RawWrite(int64_t offset, int64_t count, const void* buffer) {
   FReadAhead.clear();
+  DropKeptPages(offset, count);
   if (IsMemoryMode(FMode)) {
     FStream->Seek(offset, TSeekOrigin::soBeginning);
     return FStream->Write(buffer, count);
@@ -237,8 +245,38 @@ void TPagedFile::SetScanReadAhead(bool on) {
   FReadAhead.clear();
 }
 
+bool TPagedFile::OthersCannotWrite() const {
+  return FMode == amExclusiveCreate || FMode == amExclusiveOpen;
+}
+
+void TPagedFile::SetKeepPages(bool on) {
+  FKeepPages = on;
+  FKeptPages.clear();
+}
+
+void TPagedFile::KeepPage(int32_t n, const void* bytes) {
+  if (FKeptPages.size() >= kKeptPagesMax) FKeptPages.clear();
+  const auto* first = static_cast<const uint8_t*>(bytes);
+  FKeptPages[n].assign(first, first + FRecordSize);
+}
+
+void TPagedFile::DropKeptPages(int64_t offset, int64_t count) {
+  if (FKeptPages.empty() || FPageSize <= 0) return;
+  // Pages start FPageSize apart, so only those from about (offset - RecordSize) on can touch
+  // the range; a page may be longer than that step (an MDX page spans two units).
+  const int64_t lead = offset - RecordOffset(1) - FRecordSize;
+  const auto from = static_cast<int32_t>(std::clamp<int64_t>(lead / FPageSize, 0, std::numeric_limits<int32_t>::max()));
+  for (auto kept = FKeptPages.lower_bound(from);
+       kept != FKeptPages.end() && RecordOffset(kept->first) < offset + count;) {
+    if (offset < RecordOffset(kept->first) + FRecordSize)
+      kept = FKeptPages.erase(kept);
+    else
+      ++kept;
+  }
+}
+
 bool TPagedFile::ReadAhead(int64_t offset, int64_t count, void* buffer, int64_t& got) {
-  const bool othersCannotWrite = FMode == amExclusiveCreate || FMode == amExclusiveOpen;
+  const bool othersCannotWrite = OthersCannotWrite();
   const bool scanning = FScanReadAhead && FShared && FVirtualLocks && !IsMemoryMode(FMode);
   if (!(othersCannotWrite || scanning) || count > kReadAheadSize / 4) return false;
   const bool sequential = offset == FLastReadEnd;
@@ -287,7 +325,16 @@ void TPagedFile::WriteBytes(int64_t offset, int64_t count, const void* buffer) {
 }
 
 int32_t TPagedFile::ReadRecordAt(int32_t n, void* buffer) {
-  return static_cast<int32_t>(ReadBytes(RecordOffset(n), FRecordSize, buffer));
+  const bool keep = FKeepPages && FActive && OthersCannotWrite();
+  if (keep) {
+    if (auto kept = FKeptPages.find(n); kept != FKeptPages.end()) {
+      std::memcpy(buffer, kept->second.data(), kept->second.size());
+      return FRecordSize;
+    }
+  }
+  const auto got = static_cast<int32_t>(ReadBytes(RecordOffset(n), FRecordSize, buffer));
+  if (keep && got == FRecordSize) KeepPage(n, buffer);
+  return got;
 }
 
 void TPagedFile::WriteRecordAt(int32_t n, const void* buffer) {
@@ -303,6 +350,7 @@ void TPagedFile::WriteRecordAt(int32_t n, const void* buffer) {
     }
     return;
   }
+  if (FKeepPages && OthersCannotWrite()) KeepPage(n, buffer);
   // Advance the count page by page, without asking the OS for the size again.
   if (end > FFileSize && FPageSize > 0) {
     bool countFresh = !FSizeChanged;
@@ -339,6 +387,7 @@ void TPagedFile::ResizeToRecords(int32_t n) {
                      ? static_cast<int64_t>(FHeaderOffset) + FHeaderSize + static_cast<int64_t>(n) * FPageSize
                      : static_cast<int64_t>(n) * FPageSize;
   FReadAhead.clear();
+  FKeptPages.clear();
   if (IsMemoryMode(FMode)) {
     FStream->SetSize(size);
   } else if (Os().SetFileSize(FHandle, size).Failed()) {

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -133,6 +134,13 @@ class TPagedFile {
   bool ScanReadAhead() const { return FScanReadAhead; }
   void SetScanReadAhead(bool on);
 
+  // ---- Kept pages ----
+  // A file read at random places again and again (an index: every key's descent reads the same
+  // upper pages) may keep its pages: in the exclusive modes, where no other process writes, the
+  // pages this object last read or wrote whole are then served from memory. A write drops every
+  // kept page it touches and keeps a page written whole as written. Off by default.
+  void SetKeepPages(bool on);
+
   // ---- Locks (outside shared modes slots are granted without locking anything) ----
   // False only when another holder has the range and `wait` is off; with `wait` a conflict is
   // waited out. Any other failure raises EDbfError (STRING_LOCK_FAILED).
@@ -174,6 +182,9 @@ class TPagedFile {
   // Serves a read from the read-ahead window, filling it for a sequential reader; false when
   // the read must go to the storage directly.
   bool ReadAhead(int64_t offset, int64_t count, void* buffer, int64_t& got);
+  bool OthersCannotWrite() const;
+  void KeepPage(int32_t n, const void* bytes);
+  void DropKeptPages(int64_t offset, int64_t count);
   // Slot n's lock region.
   std::pair<int64_t, int64_t> SlotRange(int32_t n) const;
 
@@ -208,6 +219,10 @@ class TPagedFile {
   std::vector<uint8_t> FReadAhead;
   int64_t FReadAheadOffset = 0;
   int64_t FLastReadEnd = -1;
+  // Kept pages in page order (which is offset order), each RecordSize() bytes; emptied whenever the layout, the open
+  // or the file's length changes.
+  bool FKeepPages = false;
+  std::map<int32_t, std::vector<uint8_t>> FKeptPages;
   // Ranges this object holds locked, so its own reads never take (and so downgrade) them.
   std::vector<std::pair<int64_t, int64_t>> FHeldLocks;
 };

@@ -1,5 +1,5 @@
 // TPagedFile within one process: page arithmetic, counts from the file size, header loading,
-// open modes and their failures, lock regions, memory storage and write-error flags.
+// open modes and their failures, lock regions, memory storage, write-error flags and kept pages.
 #include "engine/dbf_pgfile.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +117,66 @@ TEST_F(PagedFileTest, SharedReadersSeeOtherWritersChanges) {
   ASSERT_TRUE(reader->TryLockSlot(21));
   EXPECT_EQ(readAs(21), 'e');
   reader->UnlockSlot(21);
+}
+
+// Kept pages shaped as an index keeps them: 1024-byte pages numbered in 512-byte units, so a page
+// shares its second half with the next page number. Whatever changes the bytes on disk, a read
+// afterwards returns the disk's bytes.
+TEST_F(PagedFileTest, KeptPagesNeverOutliveTheBytesTheyCopy) {
+  TFaultyOs os;
+  TOsServicesOverride use(os);
+  WriteFileBytes(FName, TBytes(8 * 512, 'x'));
+  auto open = [&](TAccessMode mode) {
+    auto file = std::make_unique<TPagedFile>();
+    file->SetFileName(FName);
+    file->SetMode(mode);
+    file->SetPagesAfterHeader(false);
+    file->SetRecordLength(1024);
+    file->SetPageSize(512);
+    file->SetKeepPages(true);
+    file->OpenStorage();
+    return file;
+  };
+  auto file = open(amExclusiveOpen);
+  TBytes back(1024);
+  auto read = [&](TPagedFile& from, int32_t page) {
+    EXPECT_EQ(from.ReadRecordAt(page, back.data()), 1024) << page;
+    return std::string(back.begin(), back.end());
+  };
+  const std::string old(1024, 'x');
+  for (int32_t page = 1; page <= 6; ++page) read(*file, page);
+
+  file->WriteRecordAt(3, TBytes(1024, 'a').data());
+  EXPECT_EQ(read(*file, 2), std::string(512, 'x') + std::string(512, 'a')) << "the page before";
+  EXPECT_EQ(read(*file, 4), std::string(512, 'a') + std::string(512, 'x')) << "the page after";
+  file->WriteBytes(1000, 100, TBytes(100, 'b').data());
+  EXPECT_EQ(read(*file, 1), std::string(1000 - 512, 'x') + std::string(100, 'b') + std::string(436, 'x'));
+
+  os.FailWritesFrom(1, true);
+  file->WriteRecordAt(6, TBytes(1024, 'c').data());
+  EXPECT_TRUE(file->WriteError());
+  EXPECT_EQ(read(*file, 6), old) << "a failed write keeps nothing";
+  file->ResetWriteError();
+
+  file->ResizeToRecords(5);  // 2560 bytes: page 4 loses its second half
+  EXPECT_EQ(file->ReadRecordAt(4, back.data()), 512);
+
+  // Shared again, another opener writes: reads go to the file, and so do those of the next
+  // exclusive spell.
+  file->CloseStorage();
+  file = open(amSharedOpen);
+  file->BeginExclusive();
+  ASSERT_EQ(file->Mode(), amExclusiveOpen);
+  EXPECT_EQ(read(*file, 1).substr(0, 4), "xxxx");
+  file->LeaveExclusive();
+  auto other = open(amSharedOpen);
+  other->WriteRecordAt(1, TBytes(1024, 'd').data());
+  EXPECT_EQ(read(*file, 1), std::string(1024, 'd'));
+  other->WriteRecordAt(1, TBytes(1024, 'e').data());
+  other->CloseStorage();
+  file->BeginExclusive();
+  ASSERT_EQ(file->Mode(), amExclusiveOpen);
+  EXPECT_EQ(read(*file, 1), std::string(1024, 'e'));
 }
 
 TEST_F(PagedFileTest, ResizeToNoRecordsLeavesTheHeader) {
