@@ -249,11 +249,10 @@ void TIndexFile::SetTagRoot(const TIndexTag& tag, int32_t root) {
 std::vector<uint8_t> TIndexFile::RecordKey(const TIndexTag& tag, const uint8_t* record) const {
   TDbfIndexParser& parser = *tag.Parser;
   const char* result = parser.EvaluateRecord(record);
-  // A bare field is its bytes in the record, without an end; an expression's text ends in 0.
-  const size_t keyLength = static_cast<size_t>(tag.Geometry.KeyLength);
-  const size_t textLength = parser.IsExpression() ? strnlen(result, keyLength)
-                                                  : static_cast<size_t>(std::max(0, parser.ResultLength()));
-  return ResultKey(tag, parser.ResultType(), result, textLength);
+  const ExprValueType type = parser.ResultType();
+  const size_t textLength =
+      type == etString ? parser.ResultTextLength(result, static_cast<size_t>(tag.Geometry.KeyLength)) : 0;
+  return ResultKey(tag, type, result, textLength);
 }
 
 std::vector<uint8_t> TIndexFile::ResultKey(const TIndexTag& tag, ExprValueType type, const char* result,

@@ -54,15 +54,10 @@ void TDbf::ApplyMasterRange() {
   TDbfParser& parser = FMasterLink->Parser();
   const char* result = parser.EvaluateRecord(RecordBytes(master.ActiveBuffer()));
   const ExprValueType type = parser.ResultType();
-  // A bare field is its bytes in the record, without an end; an expression's text ends in 0.
-  size_t length = 0;
-  if (type == etString) {
-    length = parser.IsExpression() ? std::strlen(result) : static_cast<size_t>(std::max(0, parser.ResultLength()));
-  }
+  size_t length = type == etString ? parser.ResultTextLength(result, kTranslateRoom - 1) : 0;
   char text[kTranslateRoom] = {};
   if (type == etString && master.FDbfFile->UseCodePage() != FDbfFile->UseCodePage()) {
     // Through the program's code page, from the master's table's to this one's.
-    length = std::min(length, kTranslateRoom - 1);
     std::memcpy(text, result, length);
     text[length] = '\0';
     length = static_cast<size_t>(std::max(0, master.Translate(text, text, false)));

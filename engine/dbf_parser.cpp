@@ -189,8 +189,7 @@ void TDbfParser::UseExpression(const std::string& text) {
 
 void TDbfParser::SetDbfFile(TDbfFile* dbfFile) {
   FDbfFile = dbfFile;
-  FBeyondParser.reset();
-  FEvaluatedBeyond = false;
+  ForgetBeyondParser();
 }
 
 char* TDbfParser::EvaluateRecord(const uint8_t* record) {
@@ -224,6 +223,11 @@ TDbfParser& TDbfParser::BeyondParser() {
   return *FBeyondParser;
 }
 
+void TDbfParser::ForgetBeyondParser() {
+  FBeyondParser.reset();
+  FEvaluatedBeyond = false;
+}
+
 ExprValueType TDbfParser::ResultType() {
   if (FEvaluatedBeyond) return FBeyondParser->ResultType();
   return FIsExpression ? TCustomExpressionParser::ResultType() : FBareFieldType;
@@ -235,11 +239,15 @@ void TDbfParser::DisposeChain() {
   for (auto& [name, var] : FFieldVars)
     if (var->ExprWord()) Words().DisposeObject(var->ExprWord());
   FFieldVars.clear();
-  FBeyondParser.reset();
-  FEvaluatedBeyond = false;
+  ForgetBeyondParser();
   FIsExpression = false;
   FBareFieldType = etUnknown;
   FExpressionText.clear();
+}
+
+size_t TDbfParser::ResultTextLength(const char* result, size_t limit) {
+  const int32_t length = ResultLength();
+  return length >= 0 ? std::min(static_cast<size_t>(length), limit) : strnlen(result, limit);
 }
 
 int32_t TDbfParser::ResultLength() {
@@ -260,20 +268,21 @@ int32_t TDbfParser::ResultLength() {
 void TDbfParser::SetCaseInsensitive(bool value) {
   if (value == FCaseInsensitive) return;
   FCaseInsensitive = value;
+  ForgetBeyondParser();
   FillWords();
 }
 
 void TDbfParser::SetPartialMatch(bool value) {
   if (value == FPartialMatch) return;
   FPartialMatch = value;
+  ForgetBeyondParser();
   FillWords();
 }
 
 void TDbfParser::SetRawStrings(bool value) {
   if (value == FRawStrings) return;
   FRawStrings = value;
-  FBeyondParser.reset();
-  FEvaluatedBeyond = false;
+  ForgetBeyondParser();
   for (auto& [name, var] : FFieldVars)
     if (var->FieldResultType() == etString) static_cast<TStringFieldVar*>(var.get())->SetRawMode(value);
 }

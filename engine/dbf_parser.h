@@ -163,6 +163,9 @@ class TDbfParser : public TCustomExpressionParser {
   // Bytes of the result: 4 integer, 1 boolean, 8 float and date-time, the field size for a bare
   // string field read raw; -1 when not known in advance.
   int32_t ResultLength();
+  // The bytes of a text result EvaluateRecord answered, at most `limit`: a bare field read raw is
+  // its bytes in the record, without an end; any other text ends in 0.
+  size_t ResultTextLength(const char* result, size_t limit);
 
   const std::string& Expression() const { return FExpressionText; }
   bool IsExpression() const { return FIsExpression; }
@@ -192,6 +195,8 @@ class TDbfParser : public TCustomExpressionParser {
  private:
   // The same expression and comparisons with every large-integer field read as a double.
   TDbfParser& BeyondParser();
+  // Whatever changes how the expression reads or compares drops it, to be made again.
+  void ForgetBeyondParser();
 
   TDbfFile* FDbfFile;
   // Large-integer fields become float variables (in a BeyondParser).
