@@ -1,8 +1,12 @@
 // dbftool: the program's entry; a registry of the commands, one line each.
+#include <string>
+
+#include "lb_version.h"
 #include "tools/dbftool/dbftool.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"dbftool: read and edit dBase tables through the list editor's engine"};
+  app.set_version_flag("--version", std::string("dbftool ") + LbVersion);
   app.require_subcommand(1);
   AddInfoCommand(app);
   AddDumpCommand(app);
