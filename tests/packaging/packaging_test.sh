@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The files the Debian package carries, checked with the tools that read them on a clerk's
-# machine: the desktop entry, the MIME type, the manual pages and the icon; and the version
+# machine: the desktop entry, the manual pages and the icon; and the version
 # both programs print, which must be the project's.
 #   packaging_test.sh PACKAGING_DIR LISTEDITOR DBFTOOL VERSION
 set -uo pipefail
@@ -18,15 +18,10 @@ fail() {
 out="$(desktop-file-validate "$dir/listeditor.desktop" 2>&1)"
 [ $? -eq 0 ] && [ -z "$out" ] || fail "desktop-file-validate says: $out"
 
-# MIME type: the database tool takes it, and the entry claims every type it defines, so a list
-# table opens in the editor.
-mkdir -p "$work/mime/packages"
-cp "$dir/listeditor-mime.xml" "$work/mime/packages/"
-out="$(update-mime-database "$work/mime" 2>&1)" || fail "update-mime-database: $out"
-grep -q 'tamin' "$work/mime/globs2" 2>/dev/null || fail "update-mime-database took no glob of the list type"
-claimed="$(sed -n 's/^MimeType=//p' "$dir/listeditor.desktop")"
-for type in $(grep -o '<mime-type type="[^"]*"' "$dir/listeditor-mime.xml" | cut -d'"' -f2); do
-  [[ ";$claimed" == *";$type;"* ]] || fail "the desktop entry does not claim $type (MimeType=$claimed)"
+# MIME types: the entry claims only types the system's MIME database defines (not an alias or a
+# misspelling, which no file would ever have).
+for type in $(sed -n 's/^MimeType=//p' "$dir/listeditor.desktop" | tr ';' ' '); do
+  grep -qx "$type" /usr/share/mime/types || fail "the desktop entry claims $type, which is no MIME type"
 done
 
 # Manual pages: groff finds nothing to warn about.
