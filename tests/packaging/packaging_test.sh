@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The files the Debian package carries, checked with the tools that read them on a clerk's
-# machine: the desktop entry, the manual pages and the icon; and the version
-# both programs print, which must be the project's.
+# machine (the desktop entry, the manual pages, the icon), and the version both programs print,
+# which must be the project's.
 #   packaging_test.sh PACKAGING_DIR LISTEDITOR DBFTOOL VERSION
 set -uo pipefail
 dir="$1" listeditor="$2" dbftool="$3" version="$4"
