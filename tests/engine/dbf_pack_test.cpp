@@ -11,6 +11,7 @@
 #include "engine/dbf_memo.h"
 #include "engine/dbf_pack.h"
 #include "engine/dbf_str.h"
+#include "tests/common/shared_fixtures.h"
 #include "tests/engine/dbf_table_maker.h"
 #include "tests/engine/test_util.h"
 
@@ -229,6 +230,7 @@ TEST(PackJournal, AForeignFileOfTheJournalsNameIsLeftAlone) {
 // ---- Tables of other programs ----
 
 TEST(PackPeers, PackedTableReadsAsTheLiveRecordsOfTheOriginal) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   const char* script = R"(
 import sys, dbfread
 for r in dbfread.DBF(sys.argv[1], encoding='latin-1'):

@@ -104,8 +104,9 @@ TEST(DbftoolDump, EmptyTableIsAnEmptyArray) {
 }
 
 TEST(DbftoolDump, TextInTheTablesCodePageOrTheOneGiven) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   // cp1251.dbf declares code page 1251; the same bytes read as 1252 are other letters.
-  const std::string file = Fixture("peers/infused/cp1251.dbf");
+  const std::string file = FixturePath("peers/infused/cp1251.dbf");
   const json declared = ParseJson(Dbftool({"dump", file}));
   EXPECT_EQ(DumpedValues(declared), Dbfread(file, "cp1251")["records"].get<std::vector<json>>());
   EXPECT_EQ(declared[1]["values"]["NAME"], "больничное");
@@ -213,7 +214,8 @@ TEST(DbftoolDump, OutputThatCannotBeWrittenIsAnError) {
 }
 
 TEST(DbftoolDump, IranSystemFieldsOfARealListShowPersian) {
-  const std::string workers = Fixture("lists/sap-export-652/DSKWOR00.DBF");
+  SKIP_WITHOUT_SHARED_FIXTURES();
+  const std::string workers = FixturePath("lists/sap-export-652/DSKWOR00.DBF");
   const json dump = ParseJson(Dbftool({"dump", workers, "--iransystem", "DSW_FNAME,DSW_LNAME"}));
   ASSERT_EQ(dump.size(), 652u);
   EXPECT_EQ(dump[0]["values"]["DSW_FNAME"], "محمود");
@@ -265,7 +267,7 @@ open(sys.argv[1], 'wb').write(header + record + b'\x1a')
 }
 
 TEST(DbftoolDump, RefusesUnknownFieldsAndFormats) {
-  const std::string workers = Fixture("lists/sap-export-652/DSKWOR00.DBF");
+  const std::string workers = std::string(LB_SOURCE_DIR) + "/samples/newer/DSKWOR0593.DBF";
   const struct {
     std::vector<std::string> Args;
     std::string Err;
