@@ -104,9 +104,12 @@ TEST(DbftoolDump, EmptyTableIsAnEmptyArray) {
 }
 
 TEST(DbftoolDump, TextInTheTablesCodePageOrTheOneGiven) {
-  SKIP_WITHOUT_SHARED_FIXTURES();
-  // cp1251.dbf declares code page 1251; the same bytes read as 1252 are other letters.
-  const std::string file = FixturePath("peers/infused/cp1251.dbf");
+  // This table declares code page 1251; the same bytes read as 1252 are other letters.
+  TTempFolder folder;
+  const std::string file =
+      MakeTable(folder, "cp1251.dbf", "NAME C(30)", "db3", "cp1251",
+                json::array({json::array({"амбулаторно-поликлиническое"}), json::array({"больничное"})}))
+          .string();
   const json declared = ParseJson(Dbftool({"dump", file}));
   EXPECT_EQ(DumpedValues(declared), Dbfread(file, "cp1251")["records"].get<std::vector<json>>());
   EXPECT_EQ(declared[1]["values"]["NAME"], "больничное");
@@ -114,7 +117,6 @@ TEST(DbftoolDump, TextInTheTablesCodePageOrTheOneGiven) {
   EXPECT_EQ(DumpedValues(overridden), Dbfread(file, "cp1252")["records"].get<std::vector<json>>());
 
   // A table without a language driver is read in the ANSI code page.
-  TTempFolder folder;
   const fs::path table = MakeTable(folder, "t.dbf", "NAME C(10)", "db3", "ascii", json::array());
   std::string bytes = ReadFile(table);
   bytes.insert(bytes.size() - 1, " \xc8\xe5\xd1\xc7\xe3     ");  // one record: "بهرام" in 1256
