@@ -27,6 +27,7 @@ function(lb_add_test_folder name)
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name}_tests PRIVATE
     LB_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    # Files other programs wrote, kept beside the repository (tests/common/shared_fixtures.h).
     LB_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
@@ -39,8 +40,6 @@ function(lb_add_programs)
     get_filename_component(name ${source} NAME_WE)
     add_executable(${name} ${source})
     target_link_libraries(${name} PRIVATE ${ARGN})
-    target_compile_definitions(${name} PRIVATE
-      LB_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-      LB_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
+    target_compile_definitions(${name} PRIVATE LB_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   endforeach()
 endfunction()

@@ -9,15 +9,16 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/qt_text.h"
 #include "tests/app/editor_fixture.h"
+#include "tests/common/shared_fixtures.h"
 
 namespace {
 
 class RealListTest : public EditorTest {
 protected:
   void SetUp() override {
+    SKIP_WITHOUT_SHARED_FIXTURES();
     EditorTest::SetUp();
-    const std::filesystem::path pair =
-        std::filesystem::path(LB_SHARED_DIR) / "fixtures/lists/sap-export-652";
+    const std::filesystem::path pair = FixturePath("lists/sap-export-652");
     header = CopyIn(pair / "DSKKAR00.DBF", "DSKKAR00.DBF");
     workers = CopyIn(pair / "DSKWOR00.DBF", "DSKWOR00.DBF");
   }

@@ -11,6 +11,7 @@
 #include "engine/dbf_lang.h"
 #include "engine/dbf_str.h"
 #include "platform/os/osservices.h"
+#include "tests/common/shared_fixtures.h"
 #include "tests/engine/test_util.h"
 
 namespace {
@@ -323,6 +324,7 @@ struct TFixtureCase {
 class DbfFileFixtureTest : public DbfFileOpenTest, public ::testing::WithParamInterface<TFixtureCase> {};
 
 TEST_P(DbfFileFixtureTest, ReadsTheFieldsOtherReadersSee) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   std::string path = FDir.File("copy.dbf");
   std::filesystem::copy_file(FixturePath(GetParam().Path), path);
   auto file = OpenDbf(path, amReadOnly);
@@ -344,6 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TFixtureCase{"lists/sap-export-small/dskwor00.dbf", 4}));
 
 TEST_F(DbfFileOpenTest, FixturesOtherReadersRefuseAreRefusedClearly) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   // dBase II layout, a varchar field, a table without fields.
   for (const char* name : {"peers/infused/dbase_02.dbf", "peers/infused/dbase_32.dbf",
                            "peers/infused/polygon.dbf"}) {
@@ -360,6 +363,7 @@ TEST_F(DbfFileOpenTest, FixturesOtherReadersRefuseAreRefusedClearly) {
 }
 
 TEST_F(DbfFileOpenTest, DbaseSevenFixture) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   std::string path = FDir.File("copy.dbf");
   std::filesystem::copy_file(FixturePath("peers/infused/dbase_8c.dbf"), path);
   auto file = OpenDbf(path, amReadOnly);

@@ -13,6 +13,7 @@
 #include "engine/dbf_common.h"
 #include "engine/dbf_str.h"
 #include "platform/rtl/sysutils.h"
+#include "tests/common/shared_fixtures.h"
 #include "tests/engine/dbf_idx_test_util.h"
 #include "tests/engine/test_util.h"
 
@@ -176,6 +177,7 @@ TEST(IndexPageTest, EntrySizeAndKeysPerPageFollowFromTheKeyLength) {
 // ---- Files other programs wrote ----
 
 TEST(IndexFileTest, MdxTagsWalkInTheOrderTheirWriterListed) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   TOpenIndex open(FixturePath(kXbase64 + "PEOPLE.DBF"), FixturePath(kXbase64 + "PEOPLE.MDX"));
   TIndexFile& index = *open.Index;
   EXPECT_EQ(index.Kind(), TIndexKind::Mdx4);
@@ -206,6 +208,7 @@ TEST(IndexFileTest, MdxTagsWalkInTheOrderTheirWriterListed) {
 }
 
 TEST(IndexFileTest, NdxFilesWalkAsPerlsXBaseReadsThem) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   struct {
     const char* Table;
     const char* Index;
@@ -229,6 +232,7 @@ TEST(IndexFileTest, NdxFilesWalkAsPerlsXBaseReadsThem) {
 }
 
 TEST(IndexFileTest, SearchFindsTheFirstEntryOfAKeyOrTheNextGreater) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   // The writer ordered the keys byte by byte, yet marked table and index with driver 0x1B,
   // whose collation orders otherwise; searching in that collation misses keys of its file. A
   // copy marked with the byte-order driver 0x57 is what it really holds.
@@ -265,6 +269,7 @@ TEST(IndexFileTest, SearchFindsTheFirstEntryOfAKeyOrTheNextGreater) {
 }
 
 TEST(IndexFileTest, SearchByNumberAndDate) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   TOpenIndex num(FixturePath(kDbdXbase + "ndx-num.dbf"), FixturePath(kDbdXbase + "ndx-num.ndx"));
   std::vector<TEntry> entries = WalkTag(*num.Index);
   ASSERT_FALSE(entries.empty());
@@ -281,6 +286,7 @@ TEST(IndexFileTest, SearchByNumberAndDate) {
 }
 
 TEST(IndexFileTest, KindFollowsTheExtensionInAnyCase) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   TScratchDir dir;
   WriteFileBytes(dir.File("people.dbf"), ReadFileBytes(FixturePath(kXbase64 + "PEOPLE.DBF")));
   WriteFileBytes(dir.File("people.mdx"), ReadFileBytes(FixturePath(kXbase64 + "PEOPLE.MDX")));
@@ -293,6 +299,7 @@ TEST(IndexFileTest, KindFollowsTheExtensionInAnyCase) {
 }
 
 TEST(IndexFileTest, MdxOfAnotherLanguageAsksOnLocaleError) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   TScratchDir dir;
   WriteFileBytes(dir.File("people.dbf"), ReadFileBytes(FixturePath(kXbase64 + "PEOPLE.DBF")));
   TBytes mdx = ReadFileBytes(FixturePath(kXbase64 + "PEOPLE.MDX"));
@@ -323,6 +330,8 @@ TEST(IndexFileTest, MdxOfAnotherLanguageAsksOnLocaleError) {
 
 class DamagedIndexTest : public ::testing::Test {
  protected:
+  void SetUp() override { SKIP_WITHOUT_SHARED_FIXTURES(); }
+
   // ndx-char.ndx: key length 78, entry size 88, 5 keys a page, 11 pages; root page 10 is
   // inner (1 key, pointers to the inner pages 3 and 9).
   TBytes Ndx() { return ReadFileBytes(FixturePath(kDbdXbase + "ndx-char.ndx")); }

@@ -14,6 +14,7 @@
 #include "engine/dbf_common.h"
 #include "engine/dbf_str.h"
 #include "platform/os/osservices.h"
+#include "tests/common/shared_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -412,8 +413,9 @@ struct PeerCase {
 class PeerMemoTest : public ::testing::TestWithParam<PeerCase> {};
 
 TEST_P(PeerMemoTest, ReadsTheSameTextAsOtherReaders) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   const PeerCase& c = GetParam();
-  auto memo = OpenTableMemo(std::string(LB_SHARED_DIR "/fixtures/peers/") + c.Table, c.Level, amReadOnly);
+  auto memo = OpenTableMemo(FixturePath(std::string("peers/") + c.Table), c.Level, amReadOnly);
   ASSERT_EQ(dynamic_cast<TNullMemoFile*>(memo.get()), nullptr);
   EXPECT_EQ(Load(*memo, c.Block), c.Text);
 }
@@ -432,8 +434,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PeerMemoMissing, TableWhoseMemoFileIsMissingGetsTheNullMemoFile) {
-  auto memo = OpenTableMemo(LB_SHARED_DIR "/fixtures/peers/infused/dbase_83_missing_memo.dbf", 3,
-                            amReadOnly);
+  SKIP_WITHOUT_SHARED_FIXTURES();
+  auto memo = OpenTableMemo(FixturePath("peers/infused/dbase_83_missing_memo.dbf"), 3, amReadOnly);
   EXPECT_NE(dynamic_cast<TNullMemoFile*>(memo.get()), nullptr);
   TMemoryStream stream;
   memo->LoadMemo(1, stream);

@@ -11,6 +11,7 @@
 #include "engine/dbf_memo.h"
 #include "engine/dbf_pack.h"
 #include "engine/dbf_str.h"
+#include "tests/common/shared_fixtures.h"
 #include "tests/engine/dbf_table_maker.h"
 #include "tests/engine/test_util.h"
 
@@ -228,12 +229,33 @@ TEST(PackJournal, AForeignFileOfTheJournalsNameIsLeftAlone) {
 
 // ---- Tables of other programs ----
 
-TEST(PackPeers, PackedTableReadsAsTheLiveRecordsOfTheOriginal) {
+// Deletes every third record of a table that has a memo file, packs it, and expects
+// python3-dbfread to show the same live records as before.
+void ExpectPackKeepsWhatDbfreadShows(const std::string& name) {
   const char* script = R"(
 import sys, dbfread
 for r in dbfread.DBF(sys.argv[1], encoding='latin-1'):
     print(repr(list(r.values())))
 )";
+  {
+    auto table = OpenWithMemo(name);
+    std::vector<uint8_t> record(static_cast<size_t>(table->RecordSize()));
+    for (int32_t i = 1; i <= table->CountRecords(); i += 3) {
+      table->ReadRecordAt(i, record.data());
+      record[0] = '*';
+      table->WriteRecordAt(i, record.data());
+    }
+  }
+  TScratchDir scripts;
+  WriteFileBytes(scripts.File("read.py"), TBytes(script, script + std::strlen(script)));
+  const std::string read = "/usr/bin/python3 " + scripts.File("read.py") + " " + name;
+  const std::string before = RunCommand(read);
+  OpenWithMemo(name)->PackFile();
+  EXPECT_EQ(RunCommand(read), before);
+}
+
+TEST(PackPeers, PackedTableReadsAsTheLiveRecordsOfTheOriginal) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   // dbase_8b.dbt is left out: its memos carry stale bytes beyond their length fields, which
   // python3-dbfread shows and a pack rightly drops.
   for (const std::string base : {"peers/infused/dbase_83", "peers/infused/dbase_f5"}) {
@@ -247,22 +269,23 @@ for r in dbfread.DBF(sys.argv[1], encoding='latin-1'):
     for (const auto& entry : fs::directory_iterator(dir.Path())) {
       fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
     }
-    {
-      // Delete every third record, then take what dbfread shows of the live ones.
-      auto table = OpenWithMemo(name);
-      std::vector<uint8_t> record(static_cast<size_t>(table->RecordSize()));
-      for (int32_t i = 1; i <= table->CountRecords(); i += 3) {
-        table->ReadRecordAt(i, record.data());
-        record[0] = '*';
-        table->WriteRecordAt(i, record.data());
-      }
-    }
-    TScratchDir scripts;
-    WriteFileBytes(scripts.File("read.py"), TBytes(script, script + std::strlen(script)));
-    const std::string read = "/usr/bin/python3 " + scripts.File("read.py") + " " + name;
-    const std::string before = RunCommand(read);
-    OpenWithMemo(name)->PackFile();
-    EXPECT_EQ(RunCommand(read), before);
+    ExpectPackKeepsWhatDbfreadShows(name);
+  }
+}
+
+TEST(PackPeers, PackedPythonDbfTableReadsAsTheLiveRecordsOfTheOriginal) {
+  // A dBase III table with its DBT and a FoxPro one with its FPT, memos of one to many blocks.
+  for (const std::string type : {"db3", "fp"}) {
+    SCOPED_TRACE(type);
+    TScratchDir dir;
+    const std::string name = dir.File("peer.dbf");
+    RunPython("import dbf\n"
+              "t = dbf.Table('" + name + "', 'name C(10); note M', dbf_type='" + type + "', codepage='ascii')\n"
+              "t.open(dbf.READ_WRITE)\n"
+              "for i in range(1, 11):\n"
+              "    t.append(('n%d' % i, 'memo %d ' % i * (i * 40)))\n"
+              "t.close()\n");
+    ExpectPackKeepsWhatDbfreadShows(name);
   }
 }
 

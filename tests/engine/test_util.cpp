@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "engine/dbf_common.h"
 
@@ -28,16 +29,13 @@ TScratchDir::~TScratchDir() {
 
 TBytes ReadFileBytes(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + fileName);
   return TBytes(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteFileBytes(const std::string& fileName, const TBytes& bytes) {
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string FixturePath(const std::string& relative) {
-  return std::string(LB_SHARED_DIR) + "/fixtures/" + relative;
 }
 
 TBytes BuildTable(uint8_t version, const std::vector<TFieldSpec>& fields,

@@ -25,9 +25,9 @@ class TScratchDir {
   std::string FPath;
 };
 
+// The whole file; a file that cannot be read throws, so a test never reads past missing bytes.
 TBytes ReadFileBytes(const std::string& fileName);
 void WriteFileBytes(const std::string& fileName, const TBytes& bytes);
-std::string FixturePath(const std::string& relative);  // under the shared fixtures folder
 
 // One field of a hand-built table: name, type letter, length, decimals, level-25 flags.
 struct TFieldSpec {

@@ -15,6 +15,7 @@
 #include "codec/win1256.h"
 #include "list/checker.h"
 #include "list/totals.h"
+#include "tests/common/shared_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -215,8 +216,8 @@ TEST(TotalsTest, WritesOnlyTheDifferingHeaderFields) {
 
 // The real export: its header sums equal its rows.
 TEST(RealListTest, SapExportHeaderSumsEqualItsRows) {
-  const TListPair pair =
-      ReadListPair(LocateListPair(std::string(LB_SHARED_DIR) + "/fixtures/lists/sap-export-652"));
+  SKIP_WITHOUT_SHARED_FIXTURES();
+  const TListPair pair = ReadListPair(LocateListPair(FixturePath("lists/sap-export-652")));
   EXPECT_EQ(pair.Worker.RecordCount(), 652);
   for (const TListTotal& total : ComputeTotals(pair)) EXPECT_FALSE(total.Differs()) << total.HeaderField;
   for (const TFinding& f : CheckList(pair))

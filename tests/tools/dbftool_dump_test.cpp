@@ -104,8 +104,12 @@ TEST(DbftoolDump, EmptyTableIsAnEmptyArray) {
 }
 
 TEST(DbftoolDump, TextInTheTablesCodePageOrTheOneGiven) {
-  // cp1251.dbf declares code page 1251; the same bytes read as 1252 are other letters.
-  const std::string file = Fixture("peers/infused/cp1251.dbf");
+  // This table declares code page 1251; the same bytes read as 1252 are other letters.
+  TTempFolder folder;
+  const std::string file =
+      MakeTable(folder, "cp1251.dbf", "NAME C(30)", "db3", "cp1251",
+                json::array({json::array({"амбулаторно-поликлиническое"}), json::array({"больничное"})}))
+          .string();
   const json declared = ParseJson(Dbftool({"dump", file}));
   EXPECT_EQ(DumpedValues(declared), Dbfread(file, "cp1251")["records"].get<std::vector<json>>());
   EXPECT_EQ(declared[1]["values"]["NAME"], "больничное");
@@ -113,7 +117,6 @@ TEST(DbftoolDump, TextInTheTablesCodePageOrTheOneGiven) {
   EXPECT_EQ(DumpedValues(overridden), Dbfread(file, "cp1252")["records"].get<std::vector<json>>());
 
   // A table without a language driver is read in the ANSI code page.
-  TTempFolder folder;
   const fs::path table = MakeTable(folder, "t.dbf", "NAME C(10)", "db3", "ascii", json::array());
   std::string bytes = ReadFile(table);
   bytes.insert(bytes.size() - 1, " \xc8\xe5\xd1\xc7\xe3     ");  // one record: "بهرام" in 1256
@@ -213,7 +216,8 @@ TEST(DbftoolDump, OutputThatCannotBeWrittenIsAnError) {
 }
 
 TEST(DbftoolDump, IranSystemFieldsOfARealListShowPersian) {
-  const std::string workers = Fixture("lists/sap-export-652/DSKWOR00.DBF");
+  SKIP_WITHOUT_SHARED_FIXTURES();
+  const std::string workers = FixturePath("lists/sap-export-652/DSKWOR00.DBF");
   const json dump = ParseJson(Dbftool({"dump", workers, "--iransystem", "DSW_FNAME,DSW_LNAME"}));
   ASSERT_EQ(dump.size(), 652u);
   EXPECT_EQ(dump[0]["values"]["DSW_FNAME"], "محمود");
@@ -265,7 +269,7 @@ open(sys.argv[1], 'wb').write(header + record + b'\x1a')
 }
 
 TEST(DbftoolDump, RefusesUnknownFieldsAndFormats) {
-  const std::string workers = Fixture("lists/sap-export-652/DSKWOR00.DBF");
+  const std::string workers = std::string(LB_SOURCE_DIR) + "/samples/newer/DSKWOR0593.DBF";
   const struct {
     std::vector<std::string> Args;
     std::string Err;

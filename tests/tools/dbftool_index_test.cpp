@@ -7,8 +7,8 @@
 namespace dbftool_test {
 namespace {
 
-const std::string kPeople = Fixture("peers/xbase64/PEOPLE.DBF");
-const std::string kCity = Fixture("peers/xbase64/CITY.NDX");
+const std::string kPeople = FixturePath("peers/xbase64/PEOPLE.DBF");
+const std::string kCity = FixturePath("peers/xbase64/CITY.NDX");
 
 // The "RECNO<TAB>KEY" lines Perl's reader listed for a fixture's tag.
 json Listing(const std::string& fileName) {
@@ -51,13 +51,14 @@ fs::path CopyPeople(const TTempFolder& folder) {
   const std::pair<const char*, const char*> names[] = {
       {"PEOPLE.DBF", "people.dbf"}, {"PEOPLE.MDX", "people.mdx"}, {"CITY.NDX", "city.ndx"}};
   for (const auto& [from, to] : names) {
-    fs::copy_file(Fixture(std::string("peers/xbase64/") + from), folder / to);
+    fs::copy_file(FixturePath(std::string("peers/xbase64/") + from), folder / to);
     fs::permissions(folder / to, fs::perms::owner_write, fs::perm_options::add);
   }
   return folder / "people.dbf";
 }
 
 TEST(DbftoolIndex, ListShowsEveryTagOfTheProductionIndexAndTheNamedNdxFiles) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   const json tags = ParseJson(Dbftool({"index", "list", kPeople, "--ndx", kCity}));
   const json expected = json::parse(R"j([
     {"file": "PEOPLE.MDX", "kind": "mdx4", "tag": "NAME", "expression": "NAME", "key_type": "C",
@@ -74,35 +75,39 @@ TEST(DbftoolIndex, ListShowsEveryTagOfTheProductionIndexAndTheNamedNdxFiles) {
 }
 
 TEST(DbftoolIndex, KeysOfOtherProgramsTagsComeInTheirOrder) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   for (const std::string tag : {"NAME", "NAMED", "CITYU", "NAMEBORN"}) {
     EXPECT_EQ(ParseJson(Dbftool({"index", "keys", kPeople, "--tag", tag})),
-              Listing(Fixture("peers/xbase64/PEOPLE.MDX." + tag + ".txt")))
+              Listing(FixturePath("peers/xbase64/PEOPLE.MDX." + tag + ".txt")))
         << tag;
   }
   EXPECT_EQ(ParseJson(Dbftool({"index", "keys", kPeople, "--ndx", kCity})), Listing(kCity + ".txt"));
 }
 
 TEST(DbftoolIndex, NumericAndDateKeysAreTheNumbersTheyHold) {
-  const json numbers = ParseJson(Dbftool({"index", "keys", Fixture("peers/dbdxbase/ndx-num.dbf"), "--ndx",
-                                          Fixture("peers/dbdxbase/ndx-num.ndx")}));
+  SKIP_WITHOUT_SHARED_FIXTURES();
+  const json numbers = ParseJson(Dbftool({"index", "keys", FixturePath("peers/dbdxbase/ndx-num.dbf"), "--ndx",
+                                          FixturePath("peers/dbdxbase/ndx-num.ndx")}));
   ASSERT_FALSE(numbers.empty());
   EXPECT_EQ(numbers[0], json::parse(R"({"recno": 1, "key": 1001})"));
   // Dates are day numbers counted from 1 January 4713 BC: 9 September 1997 is day 2450701.
-  const json dates = ParseJson(Dbftool({"index", "keys", Fixture("peers/dbdxbase/ndx-date.dbf"), "--ndx",
-                                        Fixture("peers/dbdxbase/ndx-date.ndx")}));
+  const json dates = ParseJson(Dbftool({"index", "keys", FixturePath("peers/dbdxbase/ndx-date.dbf"), "--ndx",
+                                        FixturePath("peers/dbdxbase/ndx-date.ndx")}));
   ASSERT_FALSE(dates.empty());
   EXPECT_EQ(dates[0], json::parse(R"({"recno": 1, "key": 2450701})"));
 }
 
 TEST(DbftoolIndex, KeysNameOneTag) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   EXPECT_EQ(Dbftool({"index", "keys", kPeople}).Err, "dbftool: Name either --tag or --ndx.\n");
   EXPECT_EQ(Dbftool({"index", "keys", kPeople, "--tag", "NOSUCH"}).Err,
             "dbftool: The table has no index tag \"NOSUCH\".\n");
 }
 
 TEST(DbftoolIndex, CheckPassesOverOtherProgramsNdxFiles) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   for (const std::string name : {"ndx-char", "ndx-num", "ndx-date"}) {
-    const std::string base = Fixture("peers/dbdxbase/" + name);
+    const std::string base = FixturePath("peers/dbdxbase/" + name);
     const json report = ParseJson(Dbftool({"index", "check", base + ".dbf", "--ndx", base + ".ndx"}));
     EXPECT_EQ(report["ok"], true) << name << ": " << report;
   }
@@ -112,6 +117,7 @@ TEST(DbftoolIndex, CheckPassesOverOtherProgramsNdxFiles) {
 // "adams" beside "Adams", before "Baker": searches through the tag would miss it, so the check
 // reports it (and a rebuild mends it, see RebuildMendsWhatCheckFound).
 TEST(DbftoolIndex, CheckFindsATagWrittenInAnotherOrderThanItsLanguages) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   const TRun run = Dbftool({"index", "check", kPeople});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(json::parse(run.Out, nullptr, false),
@@ -280,6 +286,7 @@ TEST(DbftoolIndex, ATagThatCannotBeMadeLeavesTheIndexesAsTheyWere) {
 }
 
 TEST(DbftoolIndex, RebuildMendsWhatCheckFound) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   TTempFolder folder;
   const fs::path table = CopyPeople(folder);
   const std::string ndx = (folder / "city.ndx").string();
@@ -347,8 +354,9 @@ std::vector<int> DumpedRecNos(const std::vector<std::string>& args) {
 }
 
 TEST(DbftoolIndex, DumpWalksATagFromAKeyToAKey) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   std::vector<int> byName, fromB, fromBtoC, byCity;
-  for (const json& entry : Listing(Fixture("peers/xbase64/PEOPLE.MDX.NAME.txt"))) {
+  for (const json& entry : Listing(FixturePath("peers/xbase64/PEOPLE.MDX.NAME.txt"))) {
     const std::string name = entry["key"];
     byName.push_back(entry["recno"]);
     if (name >= "B") fromB.push_back(entry["recno"]);
@@ -365,8 +373,9 @@ TEST(DbftoolIndex, DumpWalksATagFromAKeyToAKey) {
 }
 
 TEST(DbftoolIndex, FindPrintsTheFirstRecordOfAKey) {
-  const std::string numbers = Fixture("peers/dbdxbase/ndx-num");
-  const std::string dates = Fixture("peers/dbdxbase/ndx-date");
+  SKIP_WITHOUT_SHARED_FIXTURES();
+  const std::string numbers = FixturePath("peers/dbdxbase/ndx-num");
+  const std::string dates = FixturePath("peers/dbdxbase/ndx-date");
   struct {
     std::vector<std::string> Args;
     int RecNo;  // 0: not found
@@ -379,7 +388,7 @@ TEST(DbftoolIndex, FindPrintsTheFirstRecordOfAKey) {
       {{dates + ".dbf", "--ndx", dates + ".ndx", "1997-09-09"}, 1},
       {{dates + ".dbf", "--ndx", dates + ".ndx", "2450701"}, 1},
   };
-  for (const json& entry : Listing(Fixture("peers/xbase64/PEOPLE.MDX.NAMEBORN.txt"))) {
+  for (const json& entry : Listing(FixturePath("peers/xbase64/PEOPLE.MDX.NAMEBORN.txt"))) {
     if (entry["key"].get<std::string>().rfind("PARK", 0) == 0) {
       cases[1].RecNo = entry["recno"];
       break;

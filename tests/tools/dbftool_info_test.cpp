@@ -39,6 +39,7 @@ struct TFixtureCase {
 };
 
 TEST(DbftoolInfo, FixturesOfEachLevelAsDbfreadReadsThem) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   const TFixtureCase cases[] = {
       {"peers/infused/dbase_03.dbf", 3, 1252, "ftString"},
       {"peers/dbdxbase/test.dbf", 3, 1252, "ftInteger"},                 // 0x83 with DBT
@@ -50,17 +51,18 @@ TEST(DbftoolInfo, FixturesOfEachLevelAsDbfreadReadsThem) {
   };
   for (const TFixtureCase& c : cases) {
     SCOPED_TRACE(c.File);
-    const json info = ParseJson(Dbftool({"info", Fixture(c.File)}));
+    const json info = ParseJson(Dbftool({"info", FixturePath(c.File)}));
     EXPECT_EQ(info["level"], c.Level);
     EXPECT_EQ(info["code_page"], c.CodePage);
     EXPECT_EQ(info["fields"][0]["field_type"], c.FirstFieldType);
-    ExpectInfoMatchesDbfread(info, Dbfread(Fixture(c.File), "latin-1"));
+    ExpectInfoMatchesDbfread(info, Dbfread(FixturePath(c.File), "latin-1"));
   }
 }
 
 // dbfread does not read level-7 descriptors, so this one is checked against known values.
 TEST(DbftoolInfo, Level7Fixture) {
-  const json info = ParseJson(Dbftool({"info", Fixture("peers/infused/dbase_8c.dbf")}));
+  SKIP_WITHOUT_SHARED_FIXTURES();
+  const json info = ParseJson(Dbftool({"info", FixturePath("peers/infused/dbase_8c.dbf")}));
   EXPECT_EQ(info["level"], 7);
   EXPECT_EQ(info["version_byte"], 0x8C);
   EXPECT_EQ(info["record_count"], 10);
@@ -73,7 +75,8 @@ TEST(DbftoolInfo, Level7Fixture) {
 }
 
 TEST(DbftoolInfo, NullableFieldsOfFoxProTablesHaveNullPositions) {
-  const json info = ParseJson(Dbftool({"info", Fixture("peers/infused/dbase_31.dbf")}));
+  SKIP_WITHOUT_SHARED_FIXTURES();
+  const json info = ParseJson(Dbftool({"info", FixturePath("peers/infused/dbase_31.dbf")}));
   std::vector<int> positions;
   for (const json& field : info["fields"]) positions.push_back(field["null_position"]);
   EXPECT_EQ(positions, (std::vector<int>{-1, -1, 0, 1, 2, 3, 4, 5, 6, -1, -1}));

@@ -8,7 +8,7 @@ namespace {
 using namespace dbftool_test;
 
 const std::string kSample = std::string(LB_SOURCE_DIR) + "/samples/newer";
-const std::string kBroken = std::string(LB_SHARED_DIR) + "/fixtures/lists/sap-export-small";
+const std::string kBroken = FixturePath("lists/sap-export-small");
 
 TEST(DbftoolList, CheckOfASoundListPrintsNoFindingAndSucceeds) {
   const TRun run = Dbftool({"list", "check", kSample + "/DSKWOR0593.DBF"});
@@ -17,6 +17,7 @@ TEST(DbftoolList, CheckOfASoundListPrintsNoFindingAndSucceeds) {
 }
 
 TEST(DbftoolList, CheckReportsEveryFindingAndFailsOnAnError) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   const TRun run = Dbftool({"list", "check", kBroken});
   EXPECT_EQ(run.Status, 1) << run.Err;
   const json findings = json::parse(run.Out);

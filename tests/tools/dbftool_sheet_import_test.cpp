@@ -25,7 +25,7 @@ struct TPairCase {
 const TPairCase kPairs[] = {
     {kSamples + "/newer", "DSKKAR0593.DBF", "DSKWOR0593.DBF", true},
     {kSamples + "/older", "DSKKAR0592.DBF", "DSKWOR0592.DBF", false},
-    {Fixture("lists/sap-export-652"), "DSKKAR00.DBF", "DSKWOR00.DBF", false},
+    {FixturePath("lists/sap-export-652"), "DSKKAR00.DBF", "DSKWOR00.DBF", false},
 };
 
 // A field as a person reads it: Persian text decoded, numbers as numbers, the rest as stored.
@@ -62,6 +62,8 @@ void ExpectSameTable(const std::string& original, const std::string& copy, TList
 
 TEST(DbftoolSheetImport, ExportedListsComeBackFieldForField) {
   for (const TPairCase& pair : kPairs) {
+    // The real export comes last: without the shared folder the samples are checked first.
+    if (pair.Folder == kPairs[2].Folder) SKIP_WITHOUT_SHARED_FIXTURES();
     for (const std::string format : {"xlsx", "csv"}) {
       SCOPED_TRACE(pair.Folder + " " + format);
       TTempFolder folder;

@@ -14,7 +14,7 @@ namespace {
 using namespace dbftool_test;
 
 const std::string kSamples = std::string(LB_SOURCE_DIR) + "/samples";
-const std::string k652 = Fixture("lists/sap-export-652");
+const std::string k652 = FixturePath("lists/sap-export-652");
 
 // Every sheet of a workbook as openpyxl reads it: name, direction, frozen cell, and each cell's
 // value with its type and number format.
@@ -104,6 +104,8 @@ TEST(DbftoolSheet, WorkbookReadsInOpenpyxlAsTheTablesHoldIt) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Pair);
+    // The real export comes last: without the shared folder the samples are checked first.
+    if (c.Pair == k652) SKIP_WITHOUT_SHARED_FIXTURES();
     TTempFolder folder;
     const fs::path book = folder / "list.xlsx";
     const TRun run = Dbftool({"list", "export", c.Pair, "--format", "xlsx", "--out", book.string()});

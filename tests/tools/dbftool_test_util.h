@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/shared_fixtures.h"
+
 namespace dbftool_test {
 
 namespace fs = std::filesystem;
@@ -117,10 +119,6 @@ inline json ParseJson(const TRun& run) {
   json parsed = json::parse(run.Out, nullptr, false);
   EXPECT_FALSE(parsed.is_discarded()) << run.Out;
   return parsed.is_discarded() ? json() : parsed;
-}
-
-inline std::string Fixture(const std::string& relative) {
-  return std::string(LB_SHARED_DIR) + "/fixtures/" + relative;
 }
 
 }  // namespace dbftool_test

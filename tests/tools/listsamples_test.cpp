@@ -17,6 +17,7 @@
 
 #include "codec/iransystem.h"
 #include "codec/win1256.h"
+#include "tests/common/shared_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -132,7 +133,7 @@ std::vector<std::string> ExpectedFields(const std::string& realTable, bool newer
                                                    "PER_NATCOD"};
   std::vector<std::string> fields;
   for (const std::string& field :
-       ReadWithDbfread(fs::path(LB_SHARED_DIR) / "fixtures/lists/sap-export-652" / realTable)
+       ReadWithDbfread(fs::path(FixturePath("lists/sap-export-652")) / realTable)
            .Fields) {
     const std::string name = field.substr(0, field.find(':'));
     if (!kUndeclared.count(name) && (newer || !kNewerOnly.count(name))) fields.push_back(field);
@@ -171,6 +172,7 @@ class ListSamplesTest : public ::testing::TestWithParam<TPairCase> {
 fs::path ListSamplesTest::Folder;
 
 TEST_P(ListSamplesTest, TablesHaveTheFieldsAndWidthsOfTheOrganisationsLists) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   const TReadTable header = ReadWithDbfread(TableFile("DSKKAR"));
   const TReadTable workers = ReadWithDbfread(TableFile("DSKWOR"));
   for (const TReadTable* table : {&header, &workers}) {
