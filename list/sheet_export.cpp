@@ -125,14 +125,16 @@ public:
   }
 
   // The tables' field layout, for the import to give back the same tables.
-  void AddLayoutSheet(const TSheetView& header, const TSheetView& workers) {
+  void AddLayoutSheet(const TListPair& pair) {
     lxw_worksheet* sheet = workbook_add_worksheet(FBook, kLayoutSheetName);
     worksheet_hide(sheet);
     for (int c = 0; c < static_cast<int>(std::size(kLayoutTitles)); ++c)
       worksheet_write_string(sheet, 0, c, kLayoutTitles[c], FTitle);
     int row = 1;
-    for (const auto& [table, view] : {std::pair(TListTable::Header, &header), std::pair(TListTable::Worker, &workers)}) {
-      for (const TListColumn& column : ColumnsOf(view->Data)) {
+    const std::pair<TListTable, const TListTableData*> tables[] = {{TListTable::Header, &pair.Header},
+                                                                   {TListTable::Worker, &pair.Worker}};
+    for (const auto& [table, data] : tables) {
+      for (const TListColumn& column : ColumnsOf(*data)) {
         worksheet_write_string(sheet, row, 0, LayoutTableWord(table).c_str(), nullptr);
         worksheet_write_string(sheet, row, 1, column.Name.c_str(), nullptr);
         worksheet_write_string(sheet, row, 2, std::string(1, column.Type).c_str(), nullptr);
@@ -277,7 +279,7 @@ void ExportListXlsx(const TListPair& pair, const std::string& fileName,
   TWorkbookWriter book(file.Temporary(), progress, total);
   book.AddSheet(kHeaderSheetName, header);
   book.AddSheet(kWorkerSheetName, workers);
-  book.AddLayoutSheet(header, workers);
+  book.AddLayoutSheet(pair);
   book.Close(fileName);
   file.Complete();
   if (progress) progress(total, total);

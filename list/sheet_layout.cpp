@@ -67,19 +67,19 @@ std::optional<TLayoutFault> FieldFault(TListTable table, const TLayoutField& fie
   };
   if (!IsFieldName(c.Name))
     return Fault(field.Place, c.Name, c.Name,
-                 "«" + c.Name + "» نام ستون dBase نیست: تا 10 حرف لاتین، رقم یا _ که با حرف آغاز شود.",
+                 "«" + c.Name + "» نام ستون dBase نیست: تا 10 حرف لاتین، رقم یا _ "
+                 "که با حرف آغاز شود.",
                  "\"" + c.Name + "\" is not a dBase field name: up to 10 letters, digits or _, "
                  "beginning with a letter.");
+  const std::string type(1, c.Type);
   if (c.Type != 'C' && c.Type != 'N')
-    return fault("نوع «" + std::string(1, c.Type) + "» در فایل لیست نوشته نمی‌شود؛ ستون‌های لیست متن (C) یا عدد (N) هستند.",
-                 "the type \"" + std::string(1, c.Type) +
-                     "\" cannot be written; list fields are text (C) or numbers (N).");
-  const int most = c.Type == 'C' ? kMaxTextWidth : kMaxNumberWidth;
-  if (c.Width < 1 || c.Width > most)
-    return fault("ستون " + std::string(1, c.Type) + " از 1 تا " + std::to_string(most) + " نویسه پهنا دارد، نه " +
-                     std::to_string(c.Width) + ".",
-                 "a " + std::string(1, c.Type) + " field is 1 to " + std::to_string(most) +
-                     " characters wide, not " + std::to_string(c.Width) + ".");
+    return fault("نوع «" + type + "» در فایل لیست نوشته نمی‌شود؛ ستون‌های لیست متن (C) یا عدد (N) هستند.",
+                 "the type \"" + type + "\" cannot be written; list fields are text (C) or numbers (N).");
+  const int limit = c.Type == 'C' ? kMaxTextWidth : kMaxNumberWidth;
+  const std::string most = std::to_string(limit), width = std::to_string(c.Width);
+  if (c.Width < 1 || c.Width > limit)
+    return fault("ستون " + type + " از 1 تا " + most + " نویسه پهنا دارد، نه " + width + ".",
+                 "a " + type + " field is 1 to " + most + " characters wide, not " + width + ".");
   if (c.Decimals != 0)
     return fault("مبلغ‌های لیست ریال درست‌اند؛ ستون اعشاردار نوشته نمی‌شود.",
                  "the list's amounts are whole rials; a field with decimals cannot be written.");
@@ -138,8 +138,8 @@ TLayoutRead ReadLayoutSheet(const TSheet& sheet) {
   TLayoutRead read;
   for (std::size_t r = 1; r < sheet.Rows.size(); ++r) {
     const std::vector<TSheetCell>& cells = sheet.Rows[r];
-    if (std::all_of(cells.begin(), cells.end(), [](const TSheetCell& c) { return c.Type == TSheetCell::TType::Empty; }))
-      continue;
+    const auto empty = [](const TSheetCell& c) { return c.Type == TSheetCell::TType::Empty; };
+    if (std::all_of(cells.begin(), cells.end(), empty)) continue;
     const TLayoutPlace place{static_cast<int>(r) + 1, -1};
     const std::string word = AsciiUpper(sheet.Cell(r, 0).Text);
     const std::string name = AsciiUpper(sheet.Cell(r, 1).Text);
@@ -147,10 +147,10 @@ TLayoutRead ReadLayoutSheet(const TSheet& sheet) {
     const std::optional<int> width = WholeNumber(sheet.Cell(r, 3));
     const std::optional<int> decimals =
         sheet.Cell(r, 4).Type == TSheetCell::TType::Empty ? 0 : WholeNumber(sheet.Cell(r, 4));
+    const std::string& given = sheet.Cell(r, 0).Text;
     if (word != LayoutTableWord(TListTable::Header) && word != LayoutTableWord(TListTable::Worker)) {
-      read.Faults.push_back(Fault({place.Row, 0}, name, sheet.Cell(r, 0).Text,
-                                  "جدول «" + sheet.Cell(r, 0).Text + "» نه DSKKAR است نه DSKWOR.",
-                                  "The table \"" + sheet.Cell(r, 0).Text + "\" is neither DSKKAR nor DSKWOR."));
+      read.Faults.push_back(Fault({place.Row, 0}, name, given, "جدول «" + given + "» نه DSKKAR است نه DSKWOR.",
+                                  "The table \"" + given + "\" is neither DSKKAR nor DSKWOR."));
       continue;
     }
     if (type.size() != 1 || !width || !decimals) {
@@ -160,8 +160,8 @@ TLayoutRead ReadLayoutSheet(const TSheet& sheet) {
                                   name + ": the type is one letter, the width and decimals whole numbers."));
       continue;
     }
-    const TListTable table = word == LayoutTableWord(TListTable::Header) ? TListTable::Header : TListTable::Worker;
-    read.Of(table).push_back({{name, type[0], *width, *decimals}, place});
+    const bool header = word == LayoutTableWord(TListTable::Header);
+    read.Of(header ? TListTable::Header : TListTable::Worker).push_back({{name, type[0], *width, *decimals}, place});
   }
   return read;
 }
@@ -171,12 +171,11 @@ TLayoutRead ReadCsvt(const TSheet& csvt, const TSheet& sheet, TListTable table) 
   const std::size_t count = csvt.Rows.empty() ? 0 : csvt.Rows[0].size();
   const std::size_t columns = sheet.Rows.size() > 1 ? sheet.Rows[1].size() : 0;
   if (csvt.Rows.size() != 1 || count != columns) {
-    read.Faults.push_back(Fault({0, -1}, "", std::to_string(count),
-                                "فایل ساختار " + std::to_string(count) + " ستون دارد و ردیف نام‌های CSV " +
-                                    std::to_string(columns) + " ستون.",
-                                "The layout file gives " + std::to_string(count) +
-                                    " column types; the CSV's row of field names has " +
-                                    std::to_string(columns) + " columns."));
+    const std::string types = std::to_string(count), names = std::to_string(columns);
+    read.Faults.push_back(Fault({0, -1}, "", types,
+                                "فایل ساختار " + types + " ستون دارد و ردیف نام‌های CSV " + names + " ستون.",
+                                "The layout file gives " + types + " column types; the CSV's row of field names has " +
+                                    names + " columns."));
     return read;
   }
   for (std::size_t c = 0; c < count; ++c) {
@@ -188,7 +187,7 @@ TLayoutRead ReadCsvt(const TSheet& csvt, const TSheet& sheet, TListTable table) 
     const std::string kind = token.substr(0, open);
     int width = 0, decimals = 0;
     if (open != std::string::npos && token.size() > open + 2 && token.back() == ')') {
-      const std::string_view inside = std::string_view(token).substr(open + 1, token.size() - open - 2);
+      const std::string_view inside(token.data() + open + 1, token.size() - open - 2);
       const std::size_t dot = inside.find('.');
       const std::optional<int> w = Whole(inside.substr(0, dot));
       const std::optional<int> d = dot == std::string_view::npos ? 0 : Whole(inside.substr(dot + 1));
@@ -198,10 +197,11 @@ TLayoutRead ReadCsvt(const TSheet& csvt, const TSheet& sheet, TListTable table) 
     if (kind == "String") type = 'C';
     if (kind == "Integer" || kind == "Integer64" || kind == "Real") type = 'N';
     if (type == '?') {
-      read.Faults.push_back(Fault(place, name, token,
-                                  name + ": نوع «" + token + "» در فایل لیست نوشته نمی‌شود؛ ستون‌های لیست متن یا عدد هستند.",
-                                  name + ": the type \"" + token +
-                                      "\" cannot be written; list fields are text (String) or numbers (Integer)."));
+      read.Faults.push_back(
+          Fault(place, name, token,
+                name + ": نوع «" + token + "» در فایل لیست نوشته نمی‌شود؛ ستون‌های لیست متن یا عدد هستند.",
+                name + ": the type \"" + token +
+                    "\" cannot be written; list fields are text (String) or numbers (Integer)."));
       continue;
     }
     read.Of(table).push_back({{name, type, width, decimals}, place});
@@ -212,7 +212,8 @@ TLayoutRead ReadCsvt(const TSheet& csvt, const TSheet& sheet, TListTable table) 
 TLayoutRead ReadListLayout(const TListPair& pair) {
   TLayoutRead read;
   for (const TListTable table : {TListTable::Header, TListTable::Worker}) {
-    const std::vector<TListColumn> columns = ColumnsOf(table == TListTable::Header ? pair.Header : pair.Worker);
+    const std::vector<TListColumn> columns =
+        ColumnsOf(table == TListTable::Header ? pair.Header : pair.Worker);
     for (std::size_t i = 0; i < columns.size(); ++i)
       read.Of(table).push_back({columns[i], {static_cast<int>(i) + 1, -1}});
   }
@@ -231,7 +232,8 @@ std::vector<TLayoutFault> LayoutFaults(TListTable table, const std::vector<TLayo
   }
   std::string missing;
   for (const TListField& field : ListFields(table))
-    if (!field.NewerOnly && !names.count(field.Name)) missing += std::string(missing.empty() ? "" : ", ") + field.Name;
+    if (!field.NewerOnly && !names.count(field.Name))
+      missing += std::string(missing.empty() ? "" : ", ") + field.Name;
   if (!missing.empty())
     faults.push_back(Fault({0, -1}, "", missing, "ساختار ستون‌هایی را که هر لیست دارد ندارد: " + missing + ".",
                            "The layout lacks fields every list has: " + missing + "."));
