@@ -156,8 +156,8 @@ private:
   // The tables' field layout: a list's the options name, else the one the sheets carry, else
   // the newest official layout. One the list writer cannot honour is a fault of the sheet.
   void ChooseLayout(const std::string& sheetFile) {
-    FColumns[0] = NewestLayout(TListTable::Header);
-    FColumns[1] = NewestLayout(TListTable::Worker);
+    FHeaderColumns = NewestLayout(TListTable::Header);
+    FWorkerColumns = NewestLayout(TListTable::Worker);
     if (!FOptions.LayoutList.empty()) {
       const TListPairFiles files = LocateListPair(FOptions.LayoutList);
       const TLayoutRead read = ReadListLayout(ReadListPair(files));
@@ -189,9 +189,11 @@ private:
     for (const TLayoutField& field : read.Of(table)) columns.push_back(field.Column);
   }
 
-  std::vector<TListColumn>& Columns(TListTable table) { return FColumns[table == TListTable::Header ? 0 : 1]; }
+  std::vector<TListColumn>& Columns(TListTable table) {
+    return table == TListTable::Header ? FHeaderColumns : FWorkerColumns;
+  }
   const std::vector<TListColumn>& Columns(TListTable table) const {
-    return FColumns[table == TListTable::Header ? 0 : 1];
+    return table == TListTable::Header ? FHeaderColumns : FWorkerColumns;
   }
   const TListColumn* ColumnNamed(TListTable table, const std::string& name) const {
     for (const TListColumn& column : Columns(table))
@@ -451,7 +453,7 @@ private:
   const TSheet* FHeaderSheet = nullptr;
   const TSheet* FLayoutSheet = nullptr;
   bool FCsv = false;
-  std::vector<TListColumn> FColumns[2];  // the header's and the workers' layout
+  std::vector<TListColumn> FHeaderColumns, FWorkerColumns;  // the tables' layout
   TColumnMap FWorkers, FHeader;
   int FHeaderRow = 0;  // the header sheet's row of values, 1-based
   std::map<std::string, std::string> FHeaderValues;
