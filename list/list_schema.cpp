@@ -59,7 +59,8 @@ constexpr TListField kWorkerFields[] = {
     {"PER_NATCOD", 'C', 10, "كد ملي", false, true},
 };
 
-// Sums in the header, amounts in the worker table; one writer stores DSW_SPOUSE as text.
+// Sums in the header, amounts in the worker table. DSW_SPOUSE is text in the organisation's
+// templates of the newest layout and in the real lists made from them.
 constexpr TListField kHeaderExtraFields[] = {
     {kHeaderIncomeField, 'N', 12, "جمع پايه سنواتي", false, true},
     {kHeaderSpouseField, 'N', 12, "جمع حق تاهل", false, true},
@@ -67,7 +68,7 @@ constexpr TListField kHeaderExtraFields[] = {
 
 constexpr TListField kWorkerExtraFields[] = {
     {kWorkerIncomeField, 'N', 12, "پايه سنواتي", false, true},
-    {kWorkerSpouseField, 'N', 12, "حق تاهل", false, true},
+    {kWorkerSpouseField, 'C', 10, "حق تاهل", false, true, true},
 };
 
 }  // namespace

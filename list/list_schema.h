@@ -17,6 +17,7 @@ struct TListField {
   const char* Title;  // the grid's Persian title, UTF-8
   bool Persian;       // Iran System text in visual order
   bool NewerOnly;     // absent from the older schema
+  bool TextNumber = false;  // a whole number that the organisation stores in a text field
 };
 
 // The fields in the order the organisation's program writes them.

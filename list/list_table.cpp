@@ -22,7 +22,7 @@ TListTableData TListTableData::Read(const std::string& fileName) {
     if (def.Offset() < 1 || def.Size() < 0 || def.Offset() + def.Size() > file.RecordSize())
       RaiseDbfError(STRING_INVALID_DBF_FILE);
     table.FColumns.push_back({def.FieldName(), static_cast<char>(def.NativeFieldType()),
-                              def.Size(), def.Offset()});
+                              def.Size(), def.Precision(), def.Offset()});
   }
   table.FRecordSize = file.RecordSize();
   file.SetScanReadAhead(true);

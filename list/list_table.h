@@ -1,7 +1,7 @@
 // One table of a list pair read into memory as the file holds it: the columns the file
-// declares (name, type, width) and every record's bytes, deleted ones included. Values are
-// read by column as stored text or as whole numbers, whatever type and padding the writer
-// chose (N or C columns, blanks or NULs). Reading only; the file is shared while read.
+// declares (name, type, width, decimals) and every record's bytes, deleted ones included.
+// Values are read by column as stored text or as whole numbers, whatever type and padding the
+// writer chose (N or C columns, blanks or NULs). Reading only; the file is shared while read.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@ public:
     std::string Name;
     char Type;  // the descriptor's type letter
     int Width;
+    int Decimals;
     int Offset;  // in the record, the deletion flag being byte 0
   };
 

@@ -32,7 +32,7 @@ TListTableWriter::TListTableWriter(const std::string& fileName, std::vector<TLis
     def.SetFieldName(column.Name);
     def.SetNativeFieldType(static_cast<uint8_t>(column.Type));
     def.SetSize(column.Width);
-    def.SetPrecision(0);
+    def.SetPrecision(column.Decimals);
   }
   FTable->WriteNewHeader(defs, 0);
   FRecord.resize(static_cast<size_t>(FTable->RecordSize()));

@@ -12,6 +12,7 @@ struct TListColumn {
   std::string Name;
   char Type;  // 'C' or 'N'
   int Width;
+  int Decimals = 0;
 };
 
 class TListTableWriter {

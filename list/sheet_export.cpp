@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "list/sheet_fields.h"
+#include "list/sheet_layout.h"
 
 namespace fs = std::filesystem;
 
@@ -123,6 +124,27 @@ public:
     }
   }
 
+  // The tables' field layout, for the import to give back the same tables.
+  void AddLayoutSheet(const TListPair& pair) {
+    lxw_worksheet* sheet = workbook_add_worksheet(FBook, kLayoutSheetName);
+    worksheet_hide(sheet);
+    for (int c = 0; c < static_cast<int>(std::size(kLayoutTitles)); ++c)
+      worksheet_write_string(sheet, 0, c, kLayoutTitles[c], FTitle);
+    int row = 1;
+    const std::pair<TListTable, const TListTableData*> tables[] = {{TListTable::Header, &pair.Header},
+                                                                   {TListTable::Worker, &pair.Worker}};
+    for (const auto& [table, data] : tables) {
+      for (const TListColumn& column : ColumnsOf(*data)) {
+        worksheet_write_string(sheet, row, 0, LayoutTableWord(table).c_str(), nullptr);
+        worksheet_write_string(sheet, row, 1, column.Name.c_str(), nullptr);
+        worksheet_write_string(sheet, row, 2, std::string(1, column.Type).c_str(), nullptr);
+        worksheet_write_number(sheet, row, 3, column.Width, nullptr);
+        worksheet_write_number(sheet, row, 4, column.Decimals, nullptr);
+        ++row;
+      }
+    }
+  }
+
   void Close(const std::string& fileName) {
     const lxw_error error = workbook_close(FBook);
     FBook = nullptr;
@@ -207,6 +229,15 @@ void AppendCsvRow(std::string& out, const std::vector<std::string>& fields) {
   out += "\r\n";
 }
 
+void WriteCsvt(const std::string& fileName, const std::vector<TListColumn>& columns) {
+  TFileInPlace file(fileName);
+  std::ofstream out(file.Temporary(), std::ios::binary | std::ios::trunc);
+  out << CsvtLine(columns);
+  out.close();
+  if (!out) throw std::runtime_error("Cannot write \"" + fileName + "\".");
+  file.Complete();
+}
+
 void WriteCsv(const std::string& fileName, const TSheetView& view, bool titleRows,
               const TSheetProgress& progress, int& done, int total) {
   TFileInPlace file(fileName);
@@ -233,6 +264,7 @@ void WriteCsv(const std::string& fileName, const TSheetView& view, bool titleRow
   }
   out.close();
   if (!out) throw std::runtime_error("Cannot write \"" + fileName + "\".");
+  WriteCsvt(CsvtFileName(fileName), ColumnsOf(view.Data));
   file.Complete();
 }
 
@@ -247,6 +279,7 @@ void ExportListXlsx(const TListPair& pair, const std::string& fileName,
   TWorkbookWriter book(file.Temporary(), progress, total);
   book.AddSheet(kHeaderSheetName, header);
   book.AddSheet(kWorkerSheetName, workers);
+  book.AddLayoutSheet(pair);
   book.Close(fileName);
   file.Complete();
   if (progress) progress(total, total);

@@ -1,7 +1,8 @@
 // A list pair as spreadsheets: an Excel workbook (.xlsx) of two right-to-left sheets, header
 // and workers, or CSV files. Every sheet starts with two title rows, the Persian titles and the
 // field names, so that the import reads it back without guessing; rows deleted in the tables
-// are left out. No Qt; the editor and dbftool both call these.
+// are left out. The tables' field layout goes along (list/sheet_layout.h), so that the import
+// makes the same tables again. No Qt; the editor and dbftool both call these.
 #pragma once
 
 #include <functional>
@@ -15,8 +16,8 @@ using TSheetProgress = std::function<void(int done, int total)>;
 
 // Writes (replacing) the workbook. Text is Unicode with keheh and Farsi yeh, numbers are
 // numbers (amounts with thousands separators as a cell format), dates 1403/07/01 text; the
-// title rows are frozen and the columns fitted to their values. A failure leaves no file
-// behind and raises std::runtime_error (English).
+// title rows are frozen and the columns fitted to their values; a hidden third sheet holds the
+// layout. A failure leaves no file behind and raises std::runtime_error (English).
 void ExportListXlsx(const TListPair& pair, const std::string& fileName,
                     const TSheetProgress& progress = {});
 
@@ -33,6 +34,6 @@ struct TCsvOptions {
 
 // Writes (replacing) the files CsvFileNames names: UTF-8 with a byte-order mark so that Excel
 // takes the text as Unicode, fields quoted as RFC 4180 says, lines ending in CR LF. Numbers are
-// plain digits. Raises std::runtime_error (English) when a file cannot be written.
+// plain digits. Each file's layout goes into a .csvt file beside it (CsvtFileName). Raises std::runtime_error (English) when a file cannot be written.
 void ExportListCsv(const TListPair& pair, const std::string& fileName, const TCsvOptions& options,
                    const TSheetProgress& progress = {});

@@ -147,8 +147,9 @@ TSheetField SheetFieldOf(TListTable table, std::string_view name, char fileType)
     sheet.Kind = TSheetKind::Persian;
   else if (IsDateField(name))
     sheet.Kind = TSheetKind::Date;
-  else if (type == 'N')
-    sheet.Kind = (field ? field->Width : 12) >= 12 ? TSheetKind::Amount : TSheetKind::Count;
+  else if (type == 'N' || (field && field->TextNumber))
+    // Ten digits and more are rials; counts, days and rates are narrower.
+    sheet.Kind = (field ? field->Width : 12) >= 10 ? TSheetKind::Amount : TSheetKind::Count;
   return sheet;
 }
 

@@ -13,6 +13,7 @@
 #include "list/list_table_writer.h"
 #include "list/sheet_data.h"
 #include "list/sheet_fields.h"
+#include "list/sheet_layout.h"
 #include "list/totals.h"
 
 namespace fs = std::filesystem;
@@ -52,7 +53,7 @@ std::string Letters(int column) { return column < 0 ? std::string() : ColumnLett
 
 // The list table's columns in a sheet: which sheet column holds which field, and where the
 // rows below the titles begin.
-struct TLayout {
+struct TColumnMap {
   const TSheet* Sheet = nullptr;
   std::map<std::string, int> ColumnOf;  // field name -> sheet column
   std::size_t FirstRow = 0;             // 0-based
@@ -73,9 +74,10 @@ public:
     const fs::path dir(folder);
     result.Files = {(dir / FOptions.HeaderFileName).string(), (dir / FOptions.WorkerFileName).string()};
     ReadSheets(sheetFile);
-    if (FWorkerSheet) {
-      FWorkers = Layout(*FWorkerSheet, TListTable::Worker);
-      if (FHeaderSheet) FHeader = Layout(*FHeaderSheet, TListTable::Header);
+    if (FWorkerSheet) ChooseLayout(sheetFile);
+    if (FWorkerSheet && !HasErrors()) {
+      FWorkers = MapColumns(*FWorkerSheet, TListTable::Worker);
+      if (FHeaderSheet) FHeader = MapColumns(*FHeaderSheet, TListTable::Header);
       RequireColumns();
     }
     // Every bad cell is reported at once, the header's and the workers'.
@@ -103,6 +105,10 @@ private:
     FFindings.push_back({severity, rule, sheet ? sheet->Name : std::string(), row, Letters(column),
                          field, value, std::move(fa), std::move(en)});
   }
+  void Add(const std::string& source, const TLayoutFault& fault) {
+    FFindings.push_back({TSeverity::Error, "", source, fault.Place.Row, Letters(fault.Place.Column),
+                         fault.Field, fault.Value, fault.MessageFa, fault.MessageEn});
+  }
   bool HasErrors() const {
     return std::any_of(FFindings.begin(), FFindings.end(),
                        [](const TSheetFinding& f) { return f.Severity == TSeverity::Error; });
@@ -116,6 +122,7 @@ private:
   void ReadSheets(const std::string& sheetFile) {
     std::string extension = AsciiUpper(fs::path(sheetFile).extension().string());
     if (extension == ".CSV") {
+      FCsv = true;
       FBook.Sheets.push_back(ReadCsv(sheetFile));
       if (!FOptions.HeaderSheet.empty()) FBook.Sheets.push_back(ReadCsv(FOptions.HeaderSheet));
       FWorkerSheet = &FBook.Sheets[0];
@@ -124,6 +131,10 @@ private:
     }
     FBook = ReadXlsx(sheetFile);
     for (const TSheet& sheet : FBook.Sheets) {
+      if (sheet.Name == kLayoutSheetName) {
+        FLayoutSheet = &sheet;
+        continue;
+      }
       const bool named = FOptions.HeaderSheet.empty()
                              ? sheet.Name == kHeaderSheetName || AsciiUpper(sheet.Name) == "HEADER"
                              : sheet.Name == FOptions.HeaderSheet;
@@ -141,23 +152,71 @@ private:
           "The workbook has no sheet of workers.");
   }
 
-  // The field a title cell names, by field name or Persian title; nullptr when none.
-  static const TListField* FieldNamed(TListTable table, const TSheetCell& cell) {
-    if (cell.Type != TSheetCell::TType::Text) return nullptr;
-    const std::string name = AsciiUpper(cell.Text);
-    const std::string title = NormalizedTitle(cell.Text);
-    for (const auto fields : {ListFields(table), ListExtraFields(table)})
-      for (const TListField& field : fields)
-        if (name == field.Name || title == SheetFieldOf(table, field.Name, field.Type).Title) return &field;
-    for (const auto& [field, alias] : kTitleAliases)
-      if (title == alias) return FindSheetField(table, field);
+  // ---- Layout
+  // The tables' field layout: a list's the options name, else the one the sheets carry, else
+  // the newest official layout. One the list writer cannot honour is a fault of the sheet.
+  void ChooseLayout(const std::string& sheetFile) {
+    FHeaderColumns = NewestLayout(TListTable::Header);
+    FWorkerColumns = NewestLayout(TListTable::Worker);
+    if (!FOptions.LayoutList.empty()) {
+      const TListPairFiles files = LocateListPair(FOptions.LayoutList);
+      const TLayoutRead read = ReadListLayout(ReadListPair(files));
+      TakeLayout(read, TListTable::Header, fs::path(files.HeaderFile).filename().string());
+      TakeLayout(read, TListTable::Worker, fs::path(files.WorkerFile).filename().string());
+    } else if (FLayoutSheet) {
+      const TLayoutRead read = ReadLayoutSheet(*FLayoutSheet);
+      for (const TLayoutFault& fault : read.Faults) Add(FLayoutSheet->Name, fault);
+      TakeLayout(read, TListTable::Header, FLayoutSheet->Name);
+      TakeLayout(read, TListTable::Worker, FLayoutSheet->Name);
+    } else if (FCsv) {
+      TakeCsvt(CsvtFileName(sheetFile), *FWorkerSheet, TListTable::Worker);
+      if (FHeaderSheet) TakeCsvt(CsvtFileName(FOptions.HeaderSheet), *FHeaderSheet, TListTable::Header);
+    }
+  }
+
+  void TakeCsvt(const std::string& csvtFile, const TSheet& sheet, TListTable table) {
+    if (!fs::exists(csvtFile)) return;
+    const TLayoutRead read = ReadCsvt(ReadCsv(csvtFile), sheet, table);
+    const std::string source = fs::path(csvtFile).filename().string();
+    for (const TLayoutFault& fault : read.Faults) Add(source, fault);
+    if (read.Faults.empty()) TakeLayout(read, table, source);
+  }
+
+  void TakeLayout(const TLayoutRead& read, TListTable table, const std::string& source) {
+    for (const TLayoutFault& fault : LayoutFaults(table, read.Of(table))) Add(source, fault);
+    std::vector<TListColumn>& columns = Columns(table);
+    columns.clear();
+    for (const TLayoutField& field : read.Of(table)) columns.push_back(field.Column);
+  }
+
+  std::vector<TListColumn>& Columns(TListTable table) {
+    return table == TListTable::Header ? FHeaderColumns : FWorkerColumns;
+  }
+  const std::vector<TListColumn>& Columns(TListTable table) const {
+    return table == TListTable::Header ? FHeaderColumns : FWorkerColumns;
+  }
+  const TListColumn* ColumnNamed(TListTable table, const std::string& name) const {
+    for (const TListColumn& column : Columns(table))
+      if (column.Name == name) return &column;
     return nullptr;
   }
 
+  // The layout's field a title cell names, by field name or Persian title; empty when none.
+  std::string FieldNamed(TListTable table, const TSheetCell& cell) const {
+    if (cell.Type != TSheetCell::TType::Text) return {};
+    const std::string name = AsciiUpper(cell.Text);
+    const std::string title = NormalizedTitle(cell.Text);
+    for (const TListColumn& column : Columns(table))
+      if (name == column.Name || title == SheetFieldOf(table, column.Name, column.Type).Title) return column.Name;
+    for (const auto& [field, alias] : kTitleAliases)
+      if (title == alias && ColumnNamed(table, field)) return field;
+    return {};
+  }
+
   // Row 1 holds titles; row 2 too when every cell in it names a field (our export's names).
-  TLayout Layout(const TSheet& sheet, TListTable table) {
-    TLayout layout;
-    layout.Sheet = &sheet;
+  TColumnMap MapColumns(const TSheet& sheet, TListTable table) {
+    TColumnMap columns;
+    columns.Sheet = &sheet;
     const std::size_t width = std::max(sheet.Rows.empty() ? 0 : sheet.Rows[0].size(),
                                        sheet.Rows.size() > 1 ? sheet.Rows[1].size() : 0);
     bool secondIsTitles = sheet.Rows.size() > 1;
@@ -166,16 +225,18 @@ private:
       const TSheetCell& cell = sheet.Cell(1, c);
       if (cell.Type == TSheetCell::TType::Empty) continue;
       anyInSecond = true;
-      secondIsTitles = FieldNamed(table, cell) != nullptr;
+      // A list field the layout leaves out is still a name, not a value.
+      secondIsTitles = !FieldNamed(table, cell).empty() ||
+                       (cell.Type == TSheetCell::TType::Text && FindSheetField(table, AsciiUpper(cell.Text)));
     }
     secondIsTitles = secondIsTitles && anyInSecond;
-    layout.FirstRow = secondIsTitles ? 2 : 1;
+    columns.FirstRow = secondIsTitles ? 2 : 1;
     for (std::size_t c = 0; c < width; ++c) {
-      const TListField* field = secondIsTitles ? FieldNamed(table, sheet.Cell(1, c)) : nullptr;
-      if (!field) field = FieldNamed(table, sheet.Cell(0, c));
+      std::string field = secondIsTitles ? FieldNamed(table, sheet.Cell(1, c)) : std::string();
+      if (field.empty()) field = FieldNamed(table, sheet.Cell(0, c));
       const TSheetCell& title = sheet.Cell(0, c).Type != TSheetCell::TType::Empty ? sheet.Cell(0, c) : sheet.Cell(1, c);
-      if (field && !layout.Has(field->Name)) {
-        layout.ColumnOf[field->Name] = static_cast<int>(c);
+      if (!field.empty() && !columns.Has(field)) {
+        columns.ColumnOf[field] = static_cast<int>(c);
       } else if (title.Type != TSheetCell::TType::Empty) {
         const std::string& t = title.Text;
         Add(TSeverity::Note, "", &sheet, 1, static_cast<int>(c), "", t,
@@ -183,7 +244,7 @@ private:
             "The column \"" + t + "\" is not a field of the list; it is left out.");
       }
     }
-    return layout;
+    return columns;
   }
 
   void RequireColumns() {
@@ -202,49 +263,30 @@ private:
 
   // ---- Values
   // The stored bytes of a cell; a finding when it cannot be stored.
-  std::string Stored(const TSheetCell& cell, TListTable table, const TListField& field,
+  std::string Stored(const TSheetCell& cell, TListTable table, const TListColumn& field,
                      const TSheet* sheet, int row, int column) {
     const TSheetField kind = SheetFieldOf(table, field.Name, field.Type);
     const TStoredCell stored = StoredCellOf(cell, kind.Kind, field.Width, IsYear(field.Name));
     if (!stored.Ok())
       Add(TSeverity::Error, "", sheet, row, column, field.Name, cell.Text,
-          kind.Title + ": " + stored.FaultFa, std::string(field.Name) + ": " + stored.FaultEn);
+          kind.Title + ": " + stored.FaultFa, field.Name + ": " + stored.FaultEn);
     return stored.Bytes;
   }
 
-  // The header fields the new table has: the schema's, and the extra sums the sheets carry.
-  std::vector<const TListField*> HeaderFields() const {
-    std::vector<const TListField*> fields;
-    for (const TListField& field : ListFields(TListTable::Header)) fields.push_back(&field);
-    const TListField* workerExtras = ListExtraFields(TListTable::Worker).data();
-    const std::span<const TListField> extras = ListExtraFields(TListTable::Header);
-    for (std::size_t i = 0; i < extras.size(); ++i)
-      if (FHeader.Has(extras[i].Name) || FWorkers.Has(workerExtras[i].Name)) fields.push_back(&extras[i]);
-    return fields;
-  }
-
-  std::vector<const TListField*> WorkerFields() const {
-    std::vector<const TListField*> fields;
-    for (const TListField& field : ListFields(TListTable::Worker)) fields.push_back(&field);
-    for (const TListField& field : ListExtraFields(TListTable::Worker))
-      if (FWorkers.Has(field.Name)) fields.push_back(&field);
-    return fields;
-  }
-
   void ConvertHeader() {
-    for (const TListField* field : HeaderFields()) FHeaderValues[field->Name];
+    for (const TListColumn& column : Columns(TListTable::Header)) FHeaderValues[column.Name];
     std::size_t row = FHeader.FirstRow;
     if (FHeaderSheet) {
       while (row < FHeaderSheet->Rows.size() && IsEmptyRow(*FHeaderSheet, row)) ++row;
       FHeaderRow = static_cast<int>(row) + 1;
       for (const auto& [name, column] : FHeader.ColumnOf)
         FHeaderValues[name] = Stored(FHeaderSheet->Cell(row, column), TListTable::Header,
-                                     *FindSheetField(TListTable::Header, name), FHeaderSheet,
+                                     *ColumnNamed(TListTable::Header, name), FHeaderSheet,
                                      FHeaderRow, column);
     }
     for (const auto& [name, value] : FOptions.HeaderValues) {
-      const TListField* field = FindSheetField(TListTable::Header, name);
-      if (!field) throw std::invalid_argument("No header field " + name + ".");
+      const TListColumn* field = ColumnNamed(TListTable::Header, name);
+      if (!field) throw std::invalid_argument("The list's header has no field " + name + ".");
       FHeaderValues[name] = Stored({TSheetCell::TType::Text, value}, TListTable::Header, *field,
                                    nullptr, 0, -1);
     }
@@ -270,7 +312,7 @@ private:
   }
 
   void ConvertWorkers() {
-    const std::vector<const TListField*> fields = WorkerFields();
+    const std::vector<TListColumn>& fields = Columns(TListTable::Worker);
     const TSheet& sheet = *FWorkerSheet;
     const int share = FieldIndex(fields, "DSW_BIME");
     const int covered = FieldIndex(fields, "DSW_MASH");
@@ -279,7 +321,7 @@ private:
       if (IsEmptyRow(sheet, row)) continue;
       std::vector<std::string> values(fields.size());
       for (std::size_t i = 0; i < fields.size(); ++i) {
-        const TListField& field = *fields[i];
+        const TListColumn& field = fields[i];
         const int column = FWorkers.Column(field.Name);
         if (column >= 0)
           values[i] = Stored(sheet.Cell(row, column), TListTable::Worker, field, &sheet,
@@ -287,7 +329,7 @@ private:
         if (!values[i].empty()) continue;
         for (const auto& [worker, header] : kFromHeader)
           if (field.Name == std::string(worker)) values[i] = FHeaderValues[header];
-        if (values[i].empty() && column < 0 && field.Type == 'N' && static_cast<int>(i) != share)
+        if (values[i].empty() && column < 0 && HoldsNumber(TListTable::Worker, field) && static_cast<int>(i) != share)
           values[i] = "0";
       }
       // The worker's share the sheet leaves empty is 7 % of the covered pay (R8).
@@ -297,34 +339,32 @@ private:
       FSheetRows.push_back(static_cast<int>(row) + 1);
       if (FProgress && FRows.size() % kProgressStep == 0) FProgress(static_cast<int>(row), total);
     }
-    FWorkerFields = fields;
   }
 
-  static int FieldIndex(const std::vector<const TListField*>& fields, const std::string& name) {
+  static int FieldIndex(const std::vector<TListColumn>& fields, const std::string& name) {
     for (std::size_t i = 0; i < fields.size(); ++i)
-      if (name == fields[i]->Name) return static_cast<int>(i);
+      if (name == fields[i].Name) return static_cast<int>(i);
     return -1;
   }
 
-  // ---- Writing
-  static std::vector<TListColumn> Columns(const std::vector<const TListField*>& fields) {
-    std::vector<TListColumn> columns;
-    for (const TListField* field : fields) columns.push_back({field->Name, field->Type, field->Width});
-    return columns;
+  static bool HoldsNumber(TListTable table, const TListColumn& field) {
+    const TSheetKind kind = SheetFieldOf(table, field.Name, field.Type).Kind;
+    return kind == TSheetKind::Count || kind == TSheetKind::Amount;
   }
 
-  void WriteHeader(const std::string& fileName, const std::vector<const TListField*>& fields) {
-    TListTableWriter writer(fileName, Columns(fields));
+  // ---- Writing
+  void WriteHeader(const std::string& fileName) {
+    TListTableWriter writer(fileName, Columns(TListTable::Header));
     std::vector<std::string> values;
-    for (const TListField* field : fields) values.push_back(FHeaderValues[field->Name]);
+    for (const TListColumn& field : Columns(TListTable::Header)) values.push_back(FHeaderValues[field.Name]);
     writer.Append(values);
     writer.Close();
   }
 
   // The totals of the written rows into the header values; a finding for each that its field
   // cannot hold.
-  void PutTotals(const TListPair& pair, const std::vector<const TListField*>& fields) {
-    for (const TListTotal& total : ComputeTotals(pair)) SetTotal(total.HeaderField, total.Computed, fields);
+  void PutTotals(const TListPair& pair) {
+    for (const TListTotal& total : ComputeTotals(pair)) SetTotal(total.HeaderField, total.Computed);
     // The employer's share and the unemployment insurance are the rates of the covered pay
     // unless the sheet says otherwise (exemptions).
     int64_t employer = 0, covered = 0;
@@ -334,18 +374,18 @@ private:
       employer += PercentOf(pay, 20);
       covered += pay;
     }
-    if (FHeaderValues["DSK_TKOSO"].empty()) SetTotal("DSK_TKOSO", employer, fields);
-    if (FHeaderValues["DSK_BIC"].empty()) SetTotal("DSK_BIC", PercentOf(covered, 3), fields);
+    if (FHeaderValues["DSK_TKOSO"].empty()) SetTotal("DSK_TKOSO", employer);
+    if (FHeaderValues["DSK_BIC"].empty()) SetTotal("DSK_BIC", PercentOf(covered, 3));
   }
 
-  void SetTotal(const std::string& name, int64_t value, const std::vector<const TListField*>& fields) {
-    const int i = FieldIndex(fields, name);
+  void SetTotal(const std::string& name, int64_t value) {
+    const TListColumn* field = ColumnNamed(TListTable::Header, name);
     const std::string digits = std::to_string(value);
-    if (i >= 0 && static_cast<int>(digits.size()) > fields[i]->Width) {
+    if (field && static_cast<int>(digits.size()) > field->Width) {
       const std::string title = SheetFieldOf(TListTable::Header, name, 'N').Title;
       Add(TSeverity::Error, "", FHeaderSheet, FHeaderSheet ? FHeaderRow : 0, FHeader.Column(name), name, digits,
-          title + ": جمع " + digits + " در " + std::to_string(fields[i]->Width) + " رقم جا نمی‌گیرد.",
-          name + ": the total " + digits + " does not fit its " + std::to_string(fields[i]->Width) + " digits.");
+          title + ": جمع " + digits + " در " + std::to_string(field->Width) + " رقم جا نمی‌گیرد.",
+          name + ": the total " + digits + " does not fit its " + std::to_string(field->Width) + " digits.");
     }
     FHeaderValues[name] = digits;
   }
@@ -363,28 +403,27 @@ private:
       }
     } drop{headerPart, workerPart};
 
-    const std::vector<const TListField*> headerFields = HeaderFields();
     const fs::path folder = fs::path(result.Files.WorkerFile).parent_path();
     if (!folder.empty()) fs::create_directories(folder);
     {
-      TListTableWriter workers(workerPart, Columns(FWorkerFields));
+      TListTableWriter workers(workerPart, Columns(TListTable::Worker));
       for (const std::vector<std::string>& row : FRows) workers.Append(row);
       workers.Close();
     }
     FRows.clear();
-    WriteHeader(headerPart, headerFields);
+    WriteHeader(headerPart);
     TListPair pair = ReadListPair({headerPart, workerPart});
-    PutTotals(pair, headerFields);
+    PutTotals(pair);
     if (HasErrors()) return;
-    WriteHeader(headerPart, headerFields);
+    WriteHeader(headerPart);
     pair.Header = TListTableData::Read(headerPart);
 
     for (const TFinding& f : CheckList(pair)) {
       const bool worker = f.Table == TListTable::Worker;
-      const TLayout& layout = worker ? FWorkers : FHeader;
+      const TColumnMap& columns = worker ? FWorkers : FHeader;
       const TSheet* sheet = worker ? FWorkerSheet : FHeaderSheet;
       const int row = worker ? FSheetRows[f.RecNo - 1] : (FHeaderSheet ? FHeaderRow : 0);
-      Add(f.Severity, f.Rule, sheet, row, layout.Column(f.Field), f.Field, f.Value, f.MessageFa, f.MessageEn);
+      Add(f.Severity, f.Rule, sheet, row, columns.Column(f.Field), f.Field, f.Value, f.MessageFa, f.MessageEn);
     }
     if (NeedsGoAhead(FFindings) && !FOptions.Force) {
       result.Outcome = TImportOutcome::Findings;
@@ -412,10 +451,12 @@ private:
   TWorkbook FBook;
   const TSheet* FWorkerSheet = nullptr;
   const TSheet* FHeaderSheet = nullptr;
-  TLayout FWorkers, FHeader;
+  const TSheet* FLayoutSheet = nullptr;
+  bool FCsv = false;
+  std::vector<TListColumn> FHeaderColumns, FWorkerColumns;  // the tables' layout
+  TColumnMap FWorkers, FHeader;
   int FHeaderRow = 0;  // the header sheet's row of values, 1-based
   std::map<std::string, std::string> FHeaderValues;
-  std::vector<const TListField*> FWorkerFields;
   std::vector<std::vector<std::string>> FRows;
   std::vector<int> FSheetRows;  // each worker's sheet row, 1-based
 };

@@ -1,6 +1,9 @@
 // A new list pair from a spreadsheet (.xlsx or CSV): columns found by field name or Persian
 // title, each cell turned into the bytes its field stores, the header from a header sheet or
-// from given values, the totals computed, the pair written in the newer schema and checked.
+// from given values, the totals computed, the pair written and checked. The tables take the
+// field layout of a list named in the options, else the one the sheets carry (the export's,
+// list/sheet_layout.h), else the newest official layout; a layout the writer cannot honour is
+// refused like a bad cell.
 // Nothing is written while a cell cannot be stored, nor while the checker has errors or
 // warnings, nor over an existing list, unless the caller goes on despite them (Force, Replace).
 #pragma once
@@ -35,6 +38,9 @@ struct TImportOptions {
   std::map<std::string, std::string> HeaderValues;
   std::string HeaderFileName = "DSKKAR00.DBF";
   std::string WorkerFileName = "DSKWOR00.DBF";
+  // Either table of a list, or its folder, whose field layout the new tables take; empty: the
+  // layout the sheets carry, if any.
+  std::string LayoutList;
   // Go on despite the checker's findings.
   bool Force = false;
   // Replace a list already in the folder.
@@ -43,7 +49,7 @@ struct TImportOptions {
 
 enum class TImportOutcome {
   Written,      // the pair is in place
-  SheetErrors,  // a cell or column cannot be stored: nothing written, whatever Force says
+  SheetErrors,  // a cell, column or layout cannot be stored: nothing written, whatever Force says
   Findings,     // the checker found errors or warnings: nothing written without Force
   Exists,       // a table of that name is in the folder: nothing written without Replace
 };

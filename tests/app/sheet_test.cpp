@@ -39,7 +39,7 @@ TEST_F(SheetTest, ExportedListComesBackAsANewListThatOpens) {
   QTest::mouseClick(window->btnExport, Qt::LeftButton);
   ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
   const TWorkbook read = ReadXlsx(book.string());
-  ASSERT_EQ(read.Sheets.size(), 2u);
+  ASSERT_EQ(read.Sheets.size(), 3u);  // header, workers, the hidden layout
   EXPECT_EQ(read.Sheets[1].Rows.size(), 36u + 2);
 
   QTest::mouseClick(window->btnImport, Qt::LeftButton);

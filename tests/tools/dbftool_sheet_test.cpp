@@ -111,10 +111,10 @@ TEST(DbftoolSheet, WorkbookReadsInOpenpyxlAsTheTablesHoldIt) {
     const TRun run = Dbftool({"list", "export", c.Pair, "--format", "xlsx", "--out", book.string()});
     ASSERT_EQ(run.Status, 0) << run.Err;
     const json sheets = Openpyxl(book);
-    ASSERT_EQ(sheets.size(), 2u);
+    ASSERT_EQ(sheets.size(), 3u);  // the third, hidden, holds the layout
     EXPECT_EQ(sheets[0]["name"], "سربرگ");
     EXPECT_EQ(sheets[1]["name"], "کارگران");
-    for (const json& sheet : sheets) {
+    for (const json& sheet : {sheets[0], sheets[1]}) {
       EXPECT_TRUE(sheet["rtl"]);
       EXPECT_EQ(sheet["freeze"], "A3");
     }

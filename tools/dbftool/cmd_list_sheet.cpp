@@ -1,6 +1,6 @@
 // dbftool list export / import: a list pair to and from spreadsheets.
 //   list export PATH --format xlsx|csv --out FILE [--workers-only] [--no-titles]
-//   list import SHEET --out DIR [--header-sheet NAME] [--workshop-code ...] [--force]
+//   list import SHEET --out DIR [--header-sheet NAME] [--layout LIST] [--workshop-code ...] [--force]
 // PATH is either table of a list pair, or the folder that holds it. The import prints its
 // findings as JSON (as list check does, with the sheet's row and column) and exits 1 when it
 // wrote nothing.
@@ -101,6 +101,9 @@ void AddListSheetCommands(CLI::App& list) {
   in->add_option("--out", import->Out, "the folder to write the pair into")->required();
   in->add_option("--header-sheet", import->Options.HeaderSheet,
                  "the workbook's header sheet, or a CSV file of the header");
+  in->add_option("--layout", import->Options.LayoutList,
+                 "a list (either table, or its folder) whose field layout the new tables take; "
+                 "without it, the layout the export put in the sheet, else the newest official one");
   in->add_option("--header-file", import->Options.HeaderFileName, "name of the header table");
   in->add_option("--worker-file", import->Options.WorkerFileName, "name of the worker table");
   for (const auto& [option, field, help] : kHeaderOptions) {
