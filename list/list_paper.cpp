@@ -6,23 +6,24 @@
 
 #include "codec/win1256.h"
 #include "list/sheet_fields.h"
+#include "platform/os/osservices.h"
 
 namespace {
 
 constexpr TPaperColumn kColumns[] = {
     {"ردیف", nullptr, 4, false},
-    {"شماره بیمه", "DSW_ID1", 8, false},
-    {"کد ملی", "PER_NATCOD", 9, false},
-    {"نام", "DSW_FNAME", 10, false},
-    {"نام خانوادگی", "DSW_LNAME", 13, false},
-    {"شغل", "DSW_OCP", 12, false},
-    {"کارکرد", "DSW_DD", 5, true},
-    {"دستمزد روزانه", "DSW_ROOZ", 9, true},
+    {"شماره بیمه", "DSW_ID1", 7, false},
+    {"کد ملی", "PER_NATCOD", 8, false},
+    {"نام", "DSW_FNAME", 9, false},
+    {"نام خانوادگی", "DSW_LNAME", 11, false},
+    {"شغل", "DSW_OCP", 10, false},
+    {"کارکرد", "DSW_DD", 4, true},
+    {"دستمزد روزانه", "DSW_ROOZ", 10, true},
     {"دستمزد ماهانه", "DSW_MAH", 10, true},
-    {"مزایای مشمول", "DSW_MAZ", 9, true},
-    {"دستمزد و مزایای مشمول", "DSW_MASH", 10, true},
-    {"جمع کل", "DSW_TOTL", 10, true},
-    {"سهم بیمه شده", "DSW_BIME", 9, true},
+    {"مزایای مشمول", "DSW_MAZ", 10, true},
+    {"دستمزد و مزایای مشمول", "DSW_MASH", 11, true},
+    {"جمع کل", "DSW_TOTL", 11, true},
+    {"سهم بیمه شده", "DSW_BIME", 10, true},
 };
 
 // The number as its column prints it: days plain, amounts grouped.
@@ -145,4 +146,9 @@ std::string PaperDateText(const TJalaliDate& date) {
   char text[16];
   std::snprintf(text, sizeof text, "%04d/%02d/%02d", date.Year, date.Month, date.Day);
   return text;
+}
+
+TJalaliDate PaperToday() {
+  // The local clock names a day ICU's calendar always has.
+  return JalaliOfSheetDay(Now()).value();
 }

@@ -81,3 +81,5 @@ struct TSummaryLine {
 
 // "1404/07/20".
 [[nodiscard]] std::string PaperDateText(const TJalaliDate& date);
+// Today's Jalali date, by the local clock; the print date of a list printed now.
+[[nodiscard]] TJalaliDate PaperToday();
