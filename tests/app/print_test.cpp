@@ -21,13 +21,16 @@ protected:
 TEST_F(PrintTest, ThePreviewShowsTheSummaryAndTheWorkersPages) {
   OpenNewerSample();
   int pages = -1;
-  // The preview is modal: looked at and closed from the event loop it runs.
-  QTimer::singleShot(0, [&] {
+  // The preview is modal: looked at and closed from the event loop it runs, once it shows (the
+  // progress bar runs events before that).
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* dialog = window->findChild<QPrintPreviewDialog*>("dlgPrintPreview");
-    ASSERT_NE(dialog, nullptr);
+    if (!dialog || !dialog->isVisible()) return;
     pages = dialog->findChild<QPrintPreviewWidget*>()->pageCount();
     dialog->reject();
   });
+  poll.start(10);
   MenuAction(0)->trigger();
   ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
   EXPECT_EQ(pages, 3);  // the summary and 36 workers at 25 a page
@@ -53,6 +56,7 @@ TEST_F(PrintTest, WithNoListOpenTheWindowAsksForOne) {
   MenuAction(1)->trigger();
   ASSERT_EQ(errors.size(), 1);
   EXPECT_EQ(errors[0], U(u"ابتدا فايل ليست را انتخاب كنيد."));
+  errors.clear();
 }
 
 }  // namespace
