@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/list_print.h"
 #include "app/ordered_dbf.h"
 #include "engine/dbf.h"
 #include "platform/ui/application.h"
@@ -147,6 +148,8 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
   bottom->addWidget(pRecCount, 1);
   bottom->addWidget(btnExport);
   bottom->addWidget(btnImport);
+  Print = new TListPrint(this, pRecCount, [this] { return OpenPairFiles(); });
+  bottom->addWidget(Print->btnPrint);
   layout->addLayout(bottom);
 
   OpenDialog1 = [](QWidget* parent) -> std::optional<QString> {

@@ -31,6 +31,7 @@ class QLineEdit;
 class QToolButton;
 class TDBGrid;
 class TDbf;
+class TListPrint;
 
 // The status line's word on a filter value no row can match: the first character in it that a
 // list cannot hold.
@@ -66,6 +67,7 @@ public:
   QPushButton* btnTotals;  // "محاسبه جمع‌ها": writes the header totals the rows give
   QPushButton* btnExport;  // "خروجی اکسل": the open list to a workbook or CSV
   QPushButton* btnImport;  // "ساخت ليست از اکسل": a new list from a sheet
+  TListPrint* Print;       // "چاپ ليست": preview, print, PDF (list_print.h); its button beside these
   TDBGrid* sdbgK;
   TDBGrid* sdbgW;
   QTreeWidget* lvFindings;  // the checker's findings, under the grids; hidden until a check

@@ -104,7 +104,7 @@ private:
     for (int recNo = 1; recNo <= W.RecordCount(); ++recNo) {
       if (W.Deleted(recNo)) continue;
       ++workers;
-      employerShares += PercentOf(W.Number(recNo, covered).value_or(0), 20);
+      employerShares += EmployerShareOf(W.Number(recNo, covered).value_or(0));
     }
     for (const TListTotal& total : ComputeTotals(P)) {
       if (!total.Differs()) continue;
@@ -132,8 +132,8 @@ private:
     }
     const std::optional<int64_t> unemployment = H.Number(HeaderRow, H.ColumnOf("DSK_BIC"));
     const std::optional<int64_t> headerCovered = H.Number(HeaderRow, H.ColumnOf("DSK_TMASH"));
-    if (unemployment && headerCovered && *unemployment > PercentOf(*headerCovered, 3) + slack) {
-      const std::string v = Str(unemployment), e = Str(PercentOf(*headerCovered, 3));
+    if (unemployment && headerCovered && *unemployment > UnemploymentOf(*headerCovered) + slack) {
+      const std::string v = Str(unemployment), e = Str(UnemploymentOf(*headerCovered));
       Add(TSeverity::Warning, "R10", TListTable::Header, HeaderRow, "DSK_BIC", v, e,
           "بیمه بیکاری «" + v + "» از ۳٪ جمع مشمول (" + e + ") بیشتر است.",
           "DSK_BIC \"" + v + "\" exceeds 3% of DSK_TMASH (" + e + ").");

@@ -67,6 +67,13 @@ std::optional<TJalaliDate> ParseJalaliDate(std::string_view text) {
   return date;
 }
 
+const char* JalaliMonthName(int month) {
+  static constexpr const char* kNames[] = {"فروردین", "اردیبهشت", "خرداد", "تیر",
+                                           "مرداد",   "شهریور",   "مهر",   "آبان",
+                                           "آذر",     "دی",       "بهمن",  "اسفند"};
+  return month >= 1 && month <= 12 ? kNames[month - 1] : "";
+}
+
 int ListYear(int twoDigitYear) { return twoDigitYear < 50 ? 1400 + twoDigitYear : 1300 + twoDigitYear; }
 
 std::optional<TJalaliDate> JalaliOfSheetDay(double dayNumber) {

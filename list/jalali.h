@@ -19,5 +19,8 @@ struct TJalaliDate {
 // The Jalali day of a spreadsheet's day number (days since 1899-12-30, the time of day ignored),
 // through ICU; nothing for a number outside the years 1..9999.
 [[nodiscard]] std::optional<TJalaliDate> JalaliOfSheetDay(double dayNumber);
+// The month's Persian name (1 -> «فروردین»), UTF-8 with the Persian keheh and yeh; empty for a
+// month outside 1..12.
+[[nodiscard]] const char* JalaliMonthName(int month);
 // The four-digit year a list's two-digit year means (1404 -> 4): 1400 and later below 50.
 [[nodiscard]] int ListYear(int twoDigitYear);

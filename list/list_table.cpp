@@ -3,37 +3,46 @@
 #include "list/list_table.h"
 
 #include <charconv>
+#include <limits>
 
 #include "engine/dbf_common.h"
 #include "engine/dbf_dbffile.h"
 #include "engine/dbf_str.h"
 
 TListTableData TListTableData::Read(const std::string& fileName) {
-  TDbfFile file;
-  file.SetFileName(fileName);
-  file.SetMode(amReadOnly);
-  file.OpenTable();
-  TListTableData table;
-  table.FFileName = fileName;
-  for (int i = 0; i < file.FieldDefs().Count(); ++i) {
-    const TDbfFieldDef& def = file.FieldDefs().Items(i);
+  TListTableReader reader(fileName);
+  return reader.Read(1, std::numeric_limits<int>::max());
+}
+
+TListTableReader::TListTableReader(const std::string& fileName) : FFile(std::make_unique<TDbfFile>()) {
+  FFile->SetFileName(fileName);
+  FFile->SetMode(amReadOnly);
+  FFile->OpenTable();
+  FLayout.FFileName = fileName;
+  for (int i = 0; i < FFile->FieldDefs().Count(); ++i) {
+    const TDbfFieldDef& def = FFile->FieldDefs().Items(i);
     // The checker reads columns straight from the record bytes: a column the record cannot
     // hold is a damaged file, not a short value.
-    if (def.Offset() < 1 || def.Size() < 0 || def.Offset() + def.Size() > file.RecordSize())
+    if (def.Offset() < 1 || def.Size() < 0 || def.Offset() + def.Size() > FFile->RecordSize())
       RaiseDbfError(STRING_INVALID_DBF_FILE);
-    table.FColumns.push_back({def.FieldName(), static_cast<char>(def.NativeFieldType()),
-                              def.Size(), def.Precision(), def.Offset()});
+    FLayout.FColumns.push_back({def.FieldName(), static_cast<char>(def.NativeFieldType()),
+                                def.Size(), def.Precision(), def.Offset()});
   }
-  table.FRecordSize = file.RecordSize();
-  file.SetScanReadAhead(true);
-  std::string record(static_cast<size_t>(table.FRecordSize), '\0');
-  for (int32_t recNo = 1; file.RecordExists(recNo); ++recNo) {
-    if (file.ReadRecordAt(recNo, record.data()) != table.FRecordSize) break;
-    table.FRecords += record;
-    ++table.FRecordCount;
+  FLayout.FRecordSize = FFile->RecordSize();
+  FFile->SetScanReadAhead(true);
+}
+
+TListTableReader::~TListTableReader() = default;
+
+TListTableData TListTableReader::Read(int firstRecNo, int count) {
+  TListTableData batch = FLayout;
+  std::string record(static_cast<size_t>(batch.FRecordSize), '\0');
+  for (int32_t recNo = firstRecNo; batch.FRecordCount < count && FFile->RecordExists(recNo); ++recNo) {
+    if (FFile->ReadRecordAt(recNo, record.data()) != batch.FRecordSize) break;
+    batch.FRecords += record;
+    ++batch.FRecordCount;
   }
-  file.CloseTable();
-  return table;
+  return batch;
 }
 
 int TListTableData::ColumnOf(std::string_view name) const {

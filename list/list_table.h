@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class TDbfFile;
 
 class TListTableData {
 public:
@@ -39,6 +42,7 @@ public:
   std::optional<int64_t> Number(int recNo, int column) const;
 
 private:
+  friend class TListTableReader;
   std::string_view Record(int recNo) const;
 
   std::string FFileName;
@@ -46,6 +50,24 @@ private:
   int FRecordSize = 0;
   int FRecordCount = 0;
   std::string FRecords;
+};
+
+// A table read a batch of records at a time, for work whose memory must not grow with the
+// table (printing a list of 100,000 workers). The file stays open, shared, until the reader
+// goes; a record appended meanwhile is read when the batches reach it.
+class TListTableReader {
+public:
+  // Opens the table read-only; the engine's errors pass.
+  explicit TListTableReader(const std::string& fileName);
+  ~TListTableReader();
+
+  // The records from `firstRecNo` on, at most `count` of them, numbered from 1 in the batch;
+  // an empty batch past the end.
+  [[nodiscard]] TListTableData Read(int firstRecNo, int count);
+
+private:
+  std::unique_ptr<TDbfFile> FFile;
+  TListTableData FLayout;  // the columns, no records
 };
 
 // The padding blanks and NULs at both ends cut off.

@@ -23,12 +23,6 @@ constexpr TSumRule kSums[] = {
     {"R4", kHeaderSpouseField, kWorkerSpouseField},
 };
 
-// A worker's share as the totals take it.
-int64_t ShareOf(const TListTableData& workers, int recNo, bool recompute) {
-  if (recompute) return WorkerShareOf(workers.Number(recNo, workers.ColumnOf("DSW_MASH")).value_or(0));
-  return workers.Number(recNo, workers.ColumnOf("DSW_BIME")).value_or(0);
-}
-
 // Stores a whole number in a field of the record: N columns through the engine's number
 // encoding (which refuses a number too wide), C columns as left-aligned digits.
 void PutNumber(TDbfFile& file, int field, int64_t value, uint8_t* record) {
@@ -57,34 +51,51 @@ int64_t PercentOf(int64_t amount, int percent) {
 }
 
 int64_t WorkerShareOf(int64_t coveredPay) { return PercentOf(coveredPay, 7); }
+int64_t EmployerShareOf(int64_t coveredPay) { return PercentOf(coveredPay, 20); }
+int64_t UnemploymentOf(int64_t coveredPay) { return PercentOf(coveredPay, 3); }
 
-std::vector<TListTotal> ComputeTotals(const TListPair& pair, bool recomputeShares) {
-  const TListTableData& header = pair.Header;
-  const TListTableData& workers = pair.Worker;
-  const int headerRecNo = pair.HeaderRecNo();
+TWorkerSums::TWorkerSums(const TListTableData& workers, bool recomputeShares)
+    : FSums(std::size(kSums)), FCovered(workers.ColumnOf("DSW_MASH")), FRecomputeShares(recomputeShares) {
+  for (const TSumRule& sum : kSums) FColumns.push_back(workers.ColumnOf(sum.WorkerField));
+}
+
+void TWorkerSums::Add(const TListTableData& workers, int recNo) {
+  if (workers.Deleted(recNo)) return;
+  ++FCount;
+  const int64_t covered = workers.Number(recNo, FCovered).value_or(0);
+  FEmployerShares += EmployerShareOf(covered);
+  for (std::size_t i = 0; i < FColumns.size(); ++i) {
+    const bool shares = std::string_view(kSums[i].WorkerField) == "DSW_BIME";
+    FSums[i] += shares && FRecomputeShares ? WorkerShareOf(covered)
+                                           : workers.Number(recNo, FColumns[i]).value_or(0);
+  }
+}
+
+int64_t TWorkerSums::Of(std::string_view workerField) const {
+  for (std::size_t i = 0; i < FColumns.size(); ++i)
+    if (workerField == kSums[i].WorkerField) return FSums[i];
+  return 0;
+}
+
+std::vector<TListTotal> TWorkerSums::Totals(const TListTableData& header, int headerRecNo) const {
   auto current = [&](const char* field) -> std::optional<int64_t> {
     if (headerRecNo == 0) return std::nullopt;
     return header.Number(headerRecNo, header.ColumnOf(field));
   };
-
   std::vector<TListTotal> totals;
-  int64_t count = 0;
-  for (int recNo = 1; recNo <= workers.RecordCount(); ++recNo) count += !workers.Deleted(recNo);
-  if (header.ColumnOf("DSK_NUM") >= 0) totals.push_back({"R1", "DSK_NUM", "", current("DSK_NUM"), count});
-
-  for (const TSumRule& sum : kSums) {
-    const int column = workers.ColumnOf(sum.WorkerField);
-    if (header.ColumnOf(sum.HeaderField) < 0 || column < 0) continue;
-    const bool shares = std::string(sum.WorkerField) == "DSW_BIME";
-    int64_t total = 0;
-    for (int recNo = 1; recNo <= workers.RecordCount(); ++recNo) {
-      if (workers.Deleted(recNo)) continue;
-      total += shares ? ShareOf(workers, recNo, recomputeShares)
-                      : workers.Number(recNo, column).value_or(0);
-    }
-    totals.push_back({sum.Rule, sum.HeaderField, sum.WorkerField, current(sum.HeaderField), total});
+  if (header.ColumnOf("DSK_NUM") >= 0) totals.push_back({"R1", "DSK_NUM", "", current("DSK_NUM"), FCount});
+  for (std::size_t i = 0; i < FColumns.size(); ++i) {
+    const TSumRule& sum = kSums[i];
+    if (header.ColumnOf(sum.HeaderField) < 0 || FColumns[i] < 0) continue;
+    totals.push_back({sum.Rule, sum.HeaderField, sum.WorkerField, current(sum.HeaderField), FSums[i]});
   }
   return totals;
+}
+
+std::vector<TListTotal> ComputeTotals(const TListPair& pair, bool recomputeShares) {
+  TWorkerSums sums(pair.Worker, recomputeShares);
+  for (int recNo = 1; recNo <= pair.Worker.RecordCount(); ++recNo) sums.Add(pair.Worker, recNo);
+  return sums.Totals(pair.Header, pair.HeaderRecNo());
 }
 
 int WriteTotals(const TListPairFiles& files, bool recomputeShares) {

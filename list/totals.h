@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "list/list_pair_data.h"
@@ -23,10 +24,41 @@ struct TListTotal {
 [[nodiscard]] int64_t WorkerShareOf(int64_t coveredPay);
 // Rounds `amount` x percent / 100 to whole rials, halves up.
 [[nodiscard]] int64_t PercentOf(int64_t amount, int percent);
+// The employer's share of one worker, 20 % of the covered pay (rule R9 sums these).
+[[nodiscard]] int64_t EmployerShareOf(int64_t coveredPay);
+// Unemployment insurance, 3 % of the list's covered pay (rule R10).
+[[nodiscard]] int64_t UnemploymentOf(int64_t coveredPay);
 
-// R1 to R4 over the workers that are not deleted, for the header fields the file has (the
-// income and spouse sums only when both tables carry them). With `recomputeShares` the
-// workers' shares are taken as R8 computes them, not as stored.
+// The sums over the worker rows that R1 to R4 and R9 compare with the header, gathered a row
+// at a time, so that a list too large to hold can be summed a batch of rows at a time.
+class TWorkerSums {
+public:
+  // `workers`: the worker table, or any batch of it, for its columns. With `recomputeShares`
+  // the workers' shares are taken as R8 computes them, not as stored.
+  explicit TWorkerSums(const TListTableData& workers, bool recomputeShares = false);
+
+  // Adds the row unless it is deleted. REQUIRES: `workers` has the columns of the construction.
+  void Add(const TListTableData& workers, int recNo);
+  // The rows added.
+  int64_t Count() const { return FCount; }
+  // The sum of a column R2 to R4 sum (DSW_DD, DSW_MASH ...); 0 when the table lacks it.
+  [[nodiscard]] int64_t Of(std::string_view workerField) const;
+  // The employers' shares of the rows, each rounded (R9).
+  int64_t EmployerShares() const { return FEmployerShares; }
+  // R1 to R4 against the header's row `headerRecNo` (0: the header has none), for the header
+  // fields the file has (the income and spouse sums only when both tables carry them).
+  [[nodiscard]] std::vector<TListTotal> Totals(const TListTableData& header, int headerRecNo) const;
+
+private:
+  std::vector<int> FColumns;  // per summed column, its index in the worker table or -1
+  std::vector<int64_t> FSums;
+  int FCovered;  // DSW_MASH
+  bool FRecomputeShares;
+  int64_t FCount = 0;
+  int64_t FEmployerShares = 0;
+};
+
+// R1 to R4 over the workers that are not deleted, as TWorkerSums::Totals gives them.
 [[nodiscard]] std::vector<TListTotal> ComputeTotals(const TListPair& pair, bool recomputeShares = false);
 
 // Writes the totals that differ into the header row of `files`, in one locked record write

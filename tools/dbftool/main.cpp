@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
   AddPackCommand(app);
   AddEvalCommand(app);
   AddListCommand(app);
+#ifdef DBFTOOL_LIST_PDF
+  AddListPdfCommand(*app.get_subcommand("list"));
+#endif
   AddIndexCommand(app);
   return RunTool(app, argc, argv);
 }
