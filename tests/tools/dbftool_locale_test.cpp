@@ -60,7 +60,7 @@ TEST(DbftoolLanguage, CreateRefusesADriverItCannotRecord) {
   };
   const TCase cases[] = {
       {{"--language", "DB999XX0"},
-       "dbftool: Language driver \"DB999XX0\" is unknown; the known ones are DBWINUS0, DBWINWE0, DBWINES0, "},
+       "dbftool: Language driver \"DB999XX0\" is unknown; the known ones are DB865DA0, DB437NL0, DB850NL0, "},
       {{"--language", "0x7E"}, "dbftool: Language driver \"0x7E\" is unknown; the known ones are "},
       {{"--language", "DBWINUS0", "--level", "3"},
        "dbftool: A level-3 table records no language driver; choose level 4, 7 or 25.\n"},
