@@ -3,6 +3,7 @@
 // told; Cancel leaves every file as it is and the table read-only.
 #include <fstream>
 
+#include "dialogs/msgdlg_types.h"
 #include "engine/dbf.h"
 #include "engine/dbf_dbffile.h"
 #include "engine/dbf_idxpage.h"
