@@ -1,6 +1,7 @@
 // The main window's construction and layout, the browse button and the close rule. Opening a
 // pair, the filter and the editing rules live in UnitMain_*.cpp beside this file.
 #include "app/UnitMain.h"
+#include "app/index_language_question.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -201,6 +202,8 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateDataSets() {
   DSKWOR0 = make(std::make_unique<TOrderedDbf>("DSKWOR0"));
   tmpDBF = make(std::make_unique<TDbf>("tmpDBF"));
   tmpDBF->SetReadOnly(true);
+  for (TDbf* table : {DSKKAR1.get(), DSKWOR1.get(), DSKKAR0.get(), DSKWOR0.get()})
+    table->OnLocaleError = AskIndexLanguage;
 
   const TCodecFieldHook codec = [this](TField* field) {
     field->OnGetText = [this](TField* Sender, std::string& Text, bool DisplayText) {

@@ -66,6 +66,7 @@ void TDbfFile::OpenTable() {
   FStampPending = false;
   FDropMdxLink = false;
   FMdxLeftOut = false;
+  FMdxMismatch.reset();
   OpenStorage();
   if (IsCreateMode(Mode())) return;
   try {
@@ -82,6 +83,7 @@ void TDbfFile::OpenTable() {
     // A pack reopens the table while it is exclusive: its companions give that back with it.
     for (auto& index : FIndexFiles) index->FollowExclusive(*this);
     if (FMemoFile) FMemoFile->FollowExclusive(*this);
+    SettleIndexLanguage();
   } catch (...) {
     CloseTable();
     throw;
@@ -274,9 +276,9 @@ void TDbfFile::OpenMemoFile() {
   if (FFieldDefs.HasMemoFields() && FMemoFileFactory) FMemoFile = FMemoFileFactory(*this);
 }
 
-// An index file that the open leaves out, or that keeps no keys, stays linked in the header
-// until the first write unlinks it: reading the table changes nothing, and no write goes around
-// an index the header still vouches for.
+// An index file that the open leaves out for want of a factory stays linked in the header until
+// the first write unlinks it: reading the table changes nothing. One made for another language
+// stays linked whatever the answer, and no write goes around it (RefusesWrites).
 void TDbfFile::OpenProductionIndex() {
   if (FTableLevel == kLevelFoxPro || Header()[kDbfHeaderMdxFlag] == 0) return;
   if (IsMemoryMode(Mode()) || !FIndexFileFactory) {
@@ -289,11 +291,11 @@ void TDbfFile::OpenProductionIndex() {
     mdx->SetMode(Mode());
     mdx->SetAutoCreate(false);
     mdx->OpenIndex();
-    if (mdx->ForceClose()) {
-      FMdxLeftOut = true;
-      return;
+    if (const TLocaleMismatch* mismatch = mdx->LocaleMismatch()) {
+      FMdxMismatch = *mismatch;
+      FMdxAnswer = mdx->LocaleAnswer();
     }
-    FMdxLeftOut = !mdx->Maintained();
+    if (mdx->ForceClose()) return;
     FMdxFile = mdx.get();
     for (const std::string& name : mdx->IndexNames()) FIndexNames.emplace_back(name, FMdxFile);
     FIndexFiles.push_back(std::move(mdx));
@@ -311,6 +313,7 @@ void TDbfFile::OpenProductionIndex() {
 }
 
 void TDbfFile::UnlinkLeftOutIndex() {
+  RefuseWriteAroundIndex();
   if (!FMdxLeftOut) return;
   {
     TSlotLock header(*this, 0);
@@ -344,6 +347,7 @@ void TDbfFile::CloseTable() {
   FPrevBuffer.assign(FPrevBuffer.size(), 0);
   FBlankRecord.clear();
   FLanguageId = 0;
+  FMdxMismatch.reset();
 }
 
 // ---- Header ----
@@ -526,6 +530,7 @@ int32_t TDbfFile::AppendRecord(uint8_t* record) {
 }
 
 void TDbfFile::LockForEdit(int32_t recNo, uint8_t* buffer) {
+  RefuseWriteAroundIndex();
   if (!TryLockSlot(recNo)) RaiseDbfError(STRING_RECORD_LOCKED);
   (void)ReadRecordAt(recNo, buffer);
   std::memcpy(FPrevBuffer.data(), buffer, FPrevBuffer.size());
@@ -575,6 +580,7 @@ void TDbfFile::CommitEdit(int32_t recNo, uint8_t* buffer) {
 }
 
 void TDbfFile::CheckKeys(int32_t recNo, const uint8_t* record) {
+  RefuseWriteAroundIndex();
   const uint8_t* prev = recNo > 0 ? FPrevBuffer.data() : nullptr;
   for (auto& index : FIndexFiles) {
     std::string refusal = index->KeyRefusal(recNo, prev, record);

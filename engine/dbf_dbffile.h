@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,8 +39,34 @@ class TMemoFile;  // engine/dbf_memo.h
 
 enum TDateTimeHandling { dtDateTime, dtBDETimeStamp };
 enum TLocaleError { leNone, leUnknown, leTableIndexMismatch, leNotAvailable };
-enum TLocaleSolution { lsNotOpen, lsNoEdit, lsBinary };
-using TDbfLocaleErrorEvent = std::function<void(TLocaleError error, TLocaleSolution& solution)>;
+// What becomes of an MDX file made for another language driver than its table's, as the
+// table's OnLocaleError answers (lsNotOpen without a handler). No answer lets a write go around
+// the file while the table's header still links it:
+//   lsNotOpen  the file is left out; the table refuses every write (RefusesWrites).
+//   lsNoEdit   the file opens for walks and searches, keys compared as bytes, and is never
+//              changed; the table refuses every write.
+//   lsBinary   the file opens and its keys are compared as bytes, in searches and where the
+//              table's writes place new keys; its header keeps the other driver's id. The tags
+//              stay in order for a program that orders keys by bytes (as Xbase64 does under
+//              any driver); tags in a weighted order are then out of order for both, which
+//              the index check finds and a rebuild mends.
+//   lsRebuild  the production MDX of a table opened for writing: the open rebuilds every tag
+//              from the records in the table's collation, under exclusive access (EDbfError
+//              "Exclusive access is required ..." when another process writes the table), and
+//              writes the table's driver id into the file's header.
+//   lsDrop     the production MDX of a table opened for writing: the open clears the table
+//              header's link (offset 28) and deletes the file.
+// A read-only open changes no file: lsRebuild then reads as lsNoEdit and lsDrop as lsNotOpen,
+// and so does any index file that is not the table's production MDX.
+enum TLocaleSolution { lsNotOpen, lsNoEdit, lsBinary, lsRebuild, lsDrop };
+// What OnLocaleError is told: the index file and the two language driver ids.
+struct TLocaleMismatch {
+  std::string IndexFile;
+  uint8_t TableLanguage = 0;
+  uint8_t IndexLanguage = 0;
+};
+using TDbfLocaleErrorEvent =
+    std::function<void(TLocaleError error, const TLocaleMismatch& mismatch, TLocaleSolution& solution)>;
 using TDbfIndexMissingEvent = std::function<void(bool& deleteLink)>;
 
 // Header layout constants shared with table creation.
@@ -81,8 +108,13 @@ class TTableIndexFile : public TPagedFile {
   virtual void OpenIndex() = 0;
   virtual void CloseIndex() = 0;  // flushes first
   virtual bool ForceClose() const = 0;
-  // Whether the file keeps its keys: false after a language mismatch answered lsNoEdit.
-  virtual bool Maintained() const = 0;
+  // After OpenIndex: the language mismatch the file met and OnLocaleError's answer; nullptr
+  // when the file was made for the table's language.
+  virtual const TLocaleMismatch* LocaleMismatch() const = 0;
+  virtual TLocaleSolution LocaleAnswer() const = 0;
+  // Rebuilds every tag from the records in the table's collation, then gives the file the
+  // table's language driver id. REQUIRES: exclusive use.
+  virtual void AdoptTableLanguage() = 0;
   // The names it answers to: its tag names (MDX) or its file name (NDX).
   virtual std::vector<std::string> IndexNames() const = 0;
   // Record changes. Insert and Update answer false when a key is refused; the message is then
@@ -184,8 +216,11 @@ class TDbfFile : public TPagedFile {
 
   // ---- Records (buffers are RecordSize() bytes) ----
   // Every write below keeps every open index in step. A production index the open left out
-  // (lsNotOpen, lsNoEdit, no factory) is unlinked from the header (offset 28 = 0) before the
-  // first write, so that no program trusts an index the table has moved away from.
+  // for want of an index factory is unlinked from the header (offset 28 = 0) before the first
+  // write, so that no program trusts an index the table has moved away from. One made for
+  // another language and not kept (lsNotOpen, lsNoEdit) stops every write below, and a pack,
+  // with EDbfError naming the file and both drivers.
+  bool RefusesWrites() const;
   //
   // Adds the record at the end; returns its record number. EDbfWriteError / EDbfError (key
   // violation) leave count, file and indexes as they were.
@@ -264,7 +299,11 @@ class TDbfFile : public TPagedFile {
   void WriteOpenStamp();
   void OpenMemoFile();
   void OpenProductionIndex();
-  // Unlinks a production index the open left out, once, before the first write.
+  // Carries out OnLocaleError's lsRebuild or lsDrop for the production index.
+  void SettleIndexLanguage();
+  void RefuseWriteAroundIndex() const;
+  // Unlinks a production index the open left out, once, before the first write; first refuses
+  // a write around an index of another language.
   void UnlinkLeftOutIndex();
   void TakeAutoIncValues(uint8_t* record);
   void StampLockField(uint8_t* record) const;
@@ -296,6 +335,9 @@ class TDbfFile : public TPagedFile {
   bool FStampPending = false;  // the open changed the header: stamp it once
   bool FDropMdxLink = false;   // the open found the production index missing
   bool FMdxLeftOut = false;    // the header links a production index no write keeps right
+  // The production index's language mismatch, and the answer it was given.
+  std::optional<TLocaleMismatch> FMdxMismatch;
+  TLocaleSolution FMdxAnswer = lsNotOpen;
   int32_t FAppendSlot = -1;    // the slot AppendRecord holds locked, -1 outside it
   bool FAutoIncPresent = false;
   int FLockUserLen = 0;

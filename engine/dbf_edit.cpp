@@ -16,7 +16,7 @@
 // ---- Editing ----
 
 bool TDbf::GetCanModify() {
-  return FDbfFile != nullptr && !FReadOnly && FTextTranslation != ttNone;
+  return FDbfFile != nullptr && !FReadOnly && FTextTranslation != ttNone && !FDbfFile->RefusesWrites();
 }
 
 void TDbf::InternalEdit() {

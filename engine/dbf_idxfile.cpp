@@ -48,6 +48,7 @@ void TIndexFile::OpenIndex() {
   if (Active()) return;
   FForceClose = false;
   FNoEdit = false;
+  FMismatch.reset();
   FCollation = BINARY_COLLATION;
   FTags.clear();
   FSelected = -1;
@@ -106,11 +107,25 @@ void TIndexFile::CheckLocale() {
     FCollation = CollationFor(tableId != 0 ? tableId : fileId);
     return;
   }
-  TLocaleSolution solution = lsNotOpen;
-  if (FTable.OnLocaleError()) FTable.OnLocaleError()(leNotAvailable, solution);
-  // No collation was chosen on this path: the keys are searched as bytes.
-  FForceClose = solution == lsNotOpen;
-  FNoEdit = solution == lsNoEdit;
+  FMismatch = TLocaleMismatch{FileName(), tableId, fileId};
+  FLocaleAnswer = lsNotOpen;
+  if (FTable.OnLocaleError()) FTable.OnLocaleError()(leNotAvailable, *FMismatch, FLocaleAnswer);
+  // No collation was chosen on this path: the keys are searched as bytes, in the order the
+  // other program left them, until AdoptTableLanguage.
+  FForceClose = FLocaleAnswer == lsNotOpen || FLocaleAnswer == lsDrop;
+  FNoEdit = FLocaleAnswer == lsNoEdit || FLocaleAnswer == lsRebuild;
+}
+
+void TIndexFile::AdoptTableLanguage() {
+  RequireExclusive();
+  FCollation = CollationFor(FTable.LanguageId());
+  for (TIndexTag& tag : FTags) tag.Order.Collation = FCollation;
+  FNoEdit = false;
+  for (int i = 0; i < TagCount(); ++i) RebuildTag(i);
+  // The language last: a rebuild cut short leaves a file that asks again at the next open.
+  Header()[kMdxLanguageId] = FTable.LanguageId();
+  WriteHeader();
+  FMismatch.reset();
 }
 
 void TIndexFile::ReadMdxHeader() {

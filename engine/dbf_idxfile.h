@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,15 +99,18 @@ class TIndexFile : public TTableIndexFile {
   // gets its header (dBase 7 layout for a level-7 table), an NDX file is written by CreateTag.
   // Otherwise it reads the tags, compiling each key expression over the table. An MDX file
   // made for another language than the table's asks the table's OnLocaleError; refused
-  // (lsNotOpen), the file is closed again and ForceClose() answers true.
+  // (lsNotOpen, lsDrop), the file is closed again and ForceClose() answers true; lsNoEdit and
+  // lsRebuild open it unkept until AdoptTableLanguage (engine/dbf_dbffile.h has the answers).
   // EDbfError STRING_INDEX_DAMAGED when the header or a tag header cannot be sound.
   void OpenIndex() override;
   void CloseIndex() override;
   bool ForceClose() const override { return FForceClose; }
   TIndexKind Kind() const { return FKind; }
-  // Key updates switched off after a language mismatch (lsNoEdit).
+  // Key updates switched off after a language mismatch (lsNoEdit, lsRebuild not yet carried out).
   bool UpdatesDisabled() const { return FNoEdit; }
-  bool Maintained() const override { return !FNoEdit; }
+  const TLocaleMismatch* LocaleMismatch() const override { return FMismatch ? &*FMismatch : nullptr; }
+  TLocaleSolution LocaleAnswer() const override { return FLocaleAnswer; }
+  void AdoptTableLanguage() override;
   // The tag names (MDX) or the file name (NDX).
   std::vector<std::string> IndexNames() const override;
 
@@ -212,6 +216,8 @@ class TIndexFile : public TTableIndexFile {
   TIndexKind FKind;
   bool FForceClose = false;
   bool FNoEdit = false;
+  std::optional<TLocaleMismatch> FMismatch;
+  TLocaleSolution FLocaleAnswer = lsNotOpen;
   PCollationTable FCollation = BINARY_COLLATION;  // of character keys
   std::vector<TIndexTag> FTags;
   int FSelected = -1;

@@ -1,11 +1,13 @@
 // TDbfFile::AddIndex: the table's side of index files: opening an index by name, or making a
-// tag (and its file) and filling it from the records, with the way back when that fails.
+// tag (and its file) and filling it from the records, with the way back when that fails; and
+// what the table does about a production index made for another language.
 #include <algorithm>
 #include <memory>
 
 #include "engine/dbf_common.h"
 #include "engine/dbf_dbffile.h"
 #include "engine/dbf_idxfile.h"
+#include "engine/dbf_lang.h"
 #include "engine/dbf_str.h"
 #include "platform/os/osservices.h"
 #include "platform/rtl/sysutils.h"
@@ -112,4 +114,44 @@ void TDbfFile::AddIndex(const std::string& name, const std::string& expression, 
     began = false;
     LeaveExclusive();
   }
+}
+
+// ---- A production index made for another language ----
+
+bool TDbfFile::RefusesWrites() const { return FMdxMismatch && FMdxAnswer != lsBinary; }
+
+void TDbfFile::RefuseWriteAroundIndex() const {
+  if (!RefusesWrites()) return;
+  RaiseDbfError(Format(STRING_INDEX_LANGUAGE_MISMATCH, FMdxMismatch->IndexFile,
+                       LanguageDriverText(FMdxMismatch->IndexLanguage),
+                       LanguageDriverText(FMdxMismatch->TableLanguage)));
+}
+
+void TDbfFile::SettleIndexLanguage() {
+  if (!FMdxMismatch || Mode() == amReadOnly) return;
+  if (FMdxAnswer == lsRebuild) {
+    if (Shared()) BeginExclusive();
+    const bool began = InExclusive();
+    const TUndoOnFailure leave([&] {
+      if (began) LeaveExclusive();
+    });
+    RequireExclusive();
+    FMdxFile->AdoptTableLanguage();
+    if (began) LeaveExclusive();
+  } else if (FMdxAnswer == lsDrop) {
+    // The link goes first: a file left behind by a failed delete is one no program looks for.
+    {
+      TSlotLock header(*this, 0);
+      LoadHeader();
+      Header()[kDbfHeaderMdxFlag] = 0;
+      StampHeader();
+      SaveHeader();
+    }
+    if (WriteError()) RaiseWriteError(STRING_WRITE_ERROR);
+    if (const TOsError error = OsServices().DeleteFile(FMdxMismatch->IndexFile); error.Failed())
+      RaiseDbfError(Format(STRING_INDEX_NOT_DELETED, FMdxMismatch->IndexFile, error.Text));
+  } else {
+    return;
+  }
+  FMdxMismatch.reset();
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "engine/dbf_collate.h"
 #include "platform/os/codepage.h"
 #include "platform/os/osservices.h"
 #include "platform/rtl/sysutils.h"
@@ -150,6 +151,12 @@ int CodePageFromLanguageName(std::string_view name) {
     return DecimalOrZero(Chars(name, 6, 8));
   }
   return 0;
+}
+
+std::string LanguageDriverText(uint8_t id) {
+  const std::string name = CollationNameFor(id);
+  const std::string hex = Format("0x%.2X", static_cast<int>(id));
+  return name.empty() ? hex : name + " (" + hex + ")";
 }
 
 std::string TranslateText(int fromCodePage, int toCodePage, std::string_view text) {

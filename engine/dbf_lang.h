@@ -27,6 +27,9 @@ uint8_t LanguageIdFromName(std::string_view name);
 std::string LanguageNameFor(int codePage, uint32_t locale);
 // The file code page a level-7 driver name declares; 0 when it declares none.
 int CodePageFromLanguageName(std::string_view name);
+// A driver id as messages name it: its registered name and the id, "DB850US0 (0x37)"; the id
+// alone ("0x7E") for an id without a registered name.
+std::string LanguageDriverText(uint8_t id);
 
 // Converts text between code pages the way the engine does everywhere: OEM <-> ANSI directly,
 // other pairs through UTF-16 (at most 1024 units, longer text converts to nothing); equal code

@@ -46,6 +46,15 @@ inline constexpr char STRING_INDEX_PAGE_CYCLE[] = "page %d links back to a page 
 // Placeholder: the deepest tree read.
 inline constexpr char STRING_INDEX_TOO_DEEP[] = "tree deeper than %d pages";
 inline constexpr char STRING_INDEX_WALK_TOO_LONG[] = "a walk meets more pages than the file holds";
+// Refusal to write a table whose production index was made for another language driver and
+// is not kept; placeholders: the index file's name, its driver, the table's driver (as
+// LanguageDriverText gives them).
+inline constexpr char STRING_INDEX_LANGUAGE_MISMATCH[] =
+    "Index \"%s\" was made for language driver %s, not the table's %s; rebuild it, keep it with "
+    "keys compared as bytes, or drop it before the table is written.";
+// A production index to be dropped could not be deleted; placeholders: its name, the operating
+// system's reason.
+inline constexpr char STRING_INDEX_NOT_DELETED[] = "Cannot delete index \"%s\": %s";
 
 // Refusal to create a table whose descriptors overflow the 16-bit header length;
 // placeholders: the number of fields asked for, the most the level can hold.

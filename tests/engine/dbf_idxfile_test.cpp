@@ -309,7 +309,7 @@ TEST(IndexFileTest, MdxOfAnotherLanguageAsksOnLocaleError) {
     SCOPED_TRACE(solution);
     auto table = OpenDbf(dir.File("people.dbf"), amReadOnly);
     std::vector<TLocaleError> asked;
-    table->SetOnLocaleError([&](TLocaleError error, TLocaleSolution& answer) {
+    table->SetOnLocaleError([&](TLocaleError error, const TLocaleMismatch&, TLocaleSolution& answer) {
       asked.push_back(error);
       answer = solution;
     });

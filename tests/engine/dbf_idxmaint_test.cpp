@@ -4,6 +4,7 @@
 // module reads the index we maintained.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -12,6 +13,8 @@
 #include "engine/dbf.h"
 #include "engine/dbf_common.h"
 #include "engine/dbf_idxfile.h"
+#include "engine/dbf_idxpage.h"
+#include "engine/dbf_lang.h"
 #include "engine/dbf_memo.h"
 #include "engine/dbf_str.h"
 #include "platform/rtl/sysutils.h"
@@ -354,27 +357,77 @@ TEST_F(IndexMaintenanceTest, AMissingIndexIsUnlinkedOrRefusesTheOpen) {
   }
 }
 
-// An index the language check leaves out, or keeps without its keys, is unlinked from the
-// header by the first write, not before; binary collation keeps it maintained.
-TEST_F(IndexMaintenanceTest, AnIndexOfAnotherLanguageIsUnlinkedBeforeTheFirstWrite) {
-  TBytes mdx = ReadFileBytes(FMdx);
-  mdx[31] = 0x57;  // the table has another language driver
+// Another program that rewrites the MDX header's language byte (Xbase64 writes its own default)
+// must not cost the table its index: no answer lets a write go around the file while the header
+// links it. Kept without its keys, the table refuses writes; binary keeps the other program's
+// byte; rebuild gives the file the table's language and order; drop unlinks and deletes it.
+TEST_F(IndexMaintenanceTest, AnIndexOfAnotherLanguageIsNeverDroppedByAWrite) {
+  const uint8_t tableLanguage = ReadFileBytes(FFile)[kDbfHeaderLanguageId];
+  const uint8_t otherLanguage = tableLanguage == 0x1B ? 0x37 : 0x1B;
+  TBytes mdx0 = ReadFileBytes(FMdx);
+  mdx0[kMdxLanguageId] = otherLanguage;
   const TBytes table0 = ReadFileBytes(FFile);
-  for (TLocaleSolution solution : {lsNotOpen, lsNoEdit, lsBinary}) {
-    SCOPED_TRACE(solution);
-    WriteFileBytes(FMdx, mdx);
+  const std::string refusal = Format(STRING_INDEX_LANGUAGE_MISMATCH, FMdx, LanguageDriverText(otherLanguage),
+                                     LanguageDriverText(tableLanguage));
+  struct TCase {
+    TLocaleSolution Answer;
+    bool Refused;     // the append is refused
+    bool Linked;      // the header links the index afterwards
+    uint8_t MdxByte;  // the MDX header's language byte afterwards
+  };
+  const TCase cases[] = {
+      {lsNotOpen, true, true, otherLanguage}, {lsNoEdit, true, true, otherLanguage},
+      {lsBinary, false, true, otherLanguage}, {lsRebuild, false, true, tableLanguage},
+      {lsDrop, false, false, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Answer);
+    WriteFileBytes(FMdx, mdx0);
     WriteFileBytes(FFile, table0);
     auto table = std::make_unique<TDbfFile>();
     table->SetFileName(FFile);
     table->SetMode(amSharedOpen);
     table->SetMemoFileFactory(OpenMemoOfTable);
-    table->SetOnLocaleError([&](TLocaleError, TLocaleSolution& answer) { answer = solution; });
+    std::vector<std::string> asked;
+    table->SetOnLocaleError([&](TLocaleError error, const TLocaleMismatch& mismatch, TLocaleSolution& answer) {
+      asked.push_back(Format("%d %s %x %x", static_cast<int>(error), mismatch.IndexFile, mismatch.TableLanguage,
+                             mismatch.IndexLanguage));
+      answer = c.Answer;
+    });
     table->OpenTable();
-    EXPECT_EQ(table->IndexFiles().size(), solution == lsNotOpen ? 0u : 1u);
-    EXPECT_EQ(ReadFileBytes(FFile)[kDbfHeaderMdxFlag], 1);
-    AppendValues(*table, Person(1, 1));
-    EXPECT_EQ(ReadFileBytes(FFile)[kDbfHeaderMdxFlag], solution == lsBinary ? 1 : 0);
-    if (solution == lsBinary) ExpectIndexesMatch(*table);
+    EXPECT_EQ(asked, std::vector<std::string>{Format("%d %s %x %x", static_cast<int>(leNotAvailable), FMdx,
+                                                     tableLanguage, otherLanguage)});
+    EXPECT_EQ(table->RefusesWrites(), c.Refused);
+    const std::string error = ErrorOf([&] { AppendValues(*table, Person(1, 1)); });
+    EXPECT_EQ(error, c.Refused ? refusal : "");
+    EXPECT_EQ(table->CountRecords(), c.Refused ? 0 : 1);
+    if (c.Answer == lsRebuild) ExpectIndexesMatch(*table);
+    table.reset();
+    EXPECT_EQ(ReadFileBytes(FFile)[kDbfHeaderMdxFlag], c.Linked ? 1 : 0);
+    EXPECT_EQ(std::filesystem::exists(FMdx), c.Linked);
+    if (c.Linked) EXPECT_EQ(ReadFileBytes(FMdx)[kMdxLanguageId], c.MdxByte);
+    if (c.Refused) EXPECT_EQ(ReadFileBytes(FMdx), mdx0);
+  }
+}
+
+// A table opened read-only changes no file, whatever the answer: rebuild and drop wait for an
+// open that may write.
+TEST_F(IndexMaintenanceTest, AReadOnlyOpenNeitherRebuildsNorDropsAnIndexOfAnotherLanguage) {
+  TBytes mdx0 = ReadFileBytes(FMdx);
+  mdx0[kMdxLanguageId] = ReadFileBytes(FFile)[kDbfHeaderLanguageId] == 0x1B ? 0x37 : 0x1B;
+  WriteFileBytes(FMdx, mdx0);
+  const TBytes table0 = ReadFileBytes(FFile);
+  for (TLocaleSolution answer : {lsRebuild, lsDrop}) {
+    SCOPED_TRACE(answer);
+    auto table = std::make_unique<TDbfFile>();
+    table->SetFileName(FFile);
+    table->SetMode(amReadOnly);
+    table->SetOnLocaleError([&](TLocaleError, const TLocaleMismatch&, TLocaleSolution& given) { given = answer; });
+    table->OpenTable();
+    EXPECT_TRUE(table->RefusesWrites());
+    table.reset();
+    EXPECT_EQ(ReadFileBytes(FMdx), mdx0);
+    EXPECT_EQ(ReadFileBytes(FFile), table0);
   }
 }
 

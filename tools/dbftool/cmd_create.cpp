@@ -1,9 +1,11 @@
-// dbftool create and pack: a new empty table (and memo file) from field declarations, and the
-// removal of a table's deleted records with its memo file compacted.
+// dbftool create and pack: a new empty table (and memo file) from field declarations and a
+// language driver, and the removal of a table's deleted records with its memo file compacted.
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
 
+#include "engine/dbf_collate.h"
+#include "engine/dbf_lang.h"
 #include "engine/dbf_memo.h"
 #include "tools/dbftool/dbftool.h"
 
@@ -14,7 +16,9 @@ struct TCreateOptions {
   int Level = 4;
   std::vector<std::string> Fields;
   int32_t MemoBlockSize = kDefaultMemoBlockSize;
+  std::string Language;  // --language: a registered driver's name or id; empty: the default
 };
+
 
 bool IsNameChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -69,11 +73,38 @@ void AddField(TDbfFieldDefs& defs, const std::string& declaration, int level) {
   }
 }
 
+// The drivers whose sort order the engine knows, by the names they are registered under.
+uint8_t LanguageIdOf(const std::string& text) {
+  std::string known;
+  for (int id = 0; id < 256; ++id) {
+    const std::string name = CollationNameFor(id);
+    if (name.empty()) continue;
+    int32_t number = -1;
+    if (SameText(text, name) || (TryStrToInt(text, number) && number == id)) return static_cast<uint8_t>(id);
+    known += (known.empty() ? "" : ", ") + name;
+  }
+  throw EToolError(Format("Language driver \"%s\" is unknown; the known ones are %s.", text, known));
+}
+
+// The driver a new table of the level records: --language, or the engine's default.
+uint8_t NewTableLanguage(const TCreateOptions& options) {
+  if (options.Language.empty()) return 0;
+  const uint8_t id = LanguageIdOf(options.Language);
+  const int level = options.Level;
+  // Byte 29 set would make a level-3 table read as level 4.
+  if (level == 3) throw EToolError("A level-3 table records no language driver; choose level 4, 7 or 25.");
+  // Level 7 records a name built from the driver's code page and country, which may be another's.
+  if (level == 7 && LanguageIdFromName(LanguageNameFor(LanguageIdCodePage(id), LanguageIdLocale(id))) != id)
+    throw EToolError(Format("A level-7 table cannot record language driver %s.", LanguageDriverText(id)));
+  return id;
+}
+
 void CreateTable(const TCreateOptions& options) {
   const int level = options.Level;
   if (level != 3 && level != 4 && level != 7 && level != 25) {
     throw EToolError(Format("Level %d does not exist; use 3, 4, 7 or 25.", level));
   }
+  const uint8_t language = NewTableLanguage(options);
   if (options.Fields.empty()) throw EToolError("A table needs at least one --field.");
   const std::string memoName = MemoFileName(options.FileName, level);
   for (const std::string& name : {options.FileName, memoName}) {
@@ -86,6 +117,7 @@ void CreateTable(const TCreateOptions& options) {
   table.SetFileName(options.FileName);
   table.SetMode(amExclusiveCreate);
   table.SetTableLevel(level);
+  table.SetLanguageId(language);
   try {
     table.OpenTable();
     table.WriteNewHeader(defs, options.MemoBlockSize);
@@ -99,13 +131,23 @@ void CreateTable(const TCreateOptions& options) {
   }
 }
 
-void PackTable(const std::string& fileName, const std::vector<std::string>& ndxFiles) {
+void PackTable(const TTableOptions& options) {
+  const std::string& fileName = options.FileName;
   TDbfFile table;
   table.SetFileName(fileName);
   table.SetMode(amExclusiveOpen);
   table.SetMemoFileFactory(OpenMemoOfTable);
+  std::optional<TLocaleMismatch> met;
+  const TLocaleSolution choice = options.LocaleMismatch.empty() ? lsNotOpen : LocaleSolutionOf(options.LocaleMismatch);
+  table.SetOnLocaleError([&](TLocaleError, const TLocaleMismatch& mismatch, TLocaleSolution& answer) {
+    met = mismatch;
+    answer = choice;
+  });
   table.OpenTable();
   if (table.ForceClose()) throw EToolError(Format("\"%s\" is not a table the engine can use.", fileName));
+  if (met && options.LocaleMismatch.empty())
+    throw EToolError(LocaleMismatchText(*met) + " " + kLocaleMismatchChoices);
+  const std::vector<std::string>& ndxFiles = options.NdxFiles;
   // The pack rebuilds every index the table has open: the production MDX, and these.
   for (const std::string& ndx : ndxFiles) table.AddIndex(std::filesystem::absolute(ndx).string(), {}, 0, false);
   const int32_t before = table.CountRecords();
@@ -125,6 +167,9 @@ void AddCreateCommand(CLI::App& app) {
       ->capture_default_str();
   create->add_option("--field", options->Fields, "NAME:TYPE[:LEN[:DEC]], one per field, in order")
       ->required();
+  create->add_option("--language", options->Language,
+                     "language driver of the table's text and index order, by name (DBWINUS0) or id; "
+                     "default: the engine's");
   create->add_option("--memo-block-size", options->MemoBlockSize, "block size of a new memo file")
       ->capture_default_str()
       ->check(CLI::Range(1, 65535));
@@ -136,5 +181,6 @@ void AddPackCommand(CLI::App& app) {
   CLI::App* pack = app.add_subcommand("pack", "remove deleted records and compact the memo file");
   pack->add_option("FILE", options->FileName, "table file")->required();
   AddNdxOption(*pack, options->NdxFiles);
-  pack->callback([options] { PackTable(options->FileName, options->NdxFiles); });
+  AddLocaleMismatchOption(*pack, options->LocaleMismatch);
+  pack->callback([options] { PackTable(*options); });
 }

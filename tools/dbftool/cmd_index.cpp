@@ -1,6 +1,7 @@
 // dbftool index: a table's index files on the command line: list their tags, print a tag's
 // keys, check every tag against the table, make tags and NDX files, rebuild them. Commands that
-// write take the table exclusively, as the engine demands for making and rebuilding indexes.
+// write take the table exclusively, as the engine demands for making and rebuilding indexes; a
+// rebuild gives a production index made for another language the table's.
 #include <cstring>
 #include <iostream>
 
@@ -137,7 +138,10 @@ void Create(const TIndexCommand& options) {
   indexes.Commit();
 }
 
-void Rebuild(const TIndexCommand& options) {
+// A production index made for another language is rebuilt whole by the open, in the table's
+// order and with its language.
+void Rebuild(TIndexCommand options) {
+  options.Table.LocaleMismatch = "rebuild";
   TOpenTable table(options.Table, true, true);
   TTableIndexes indexes(table, options.NdxFiles, true);
   if (!options.Tag.empty()) {
@@ -147,6 +151,7 @@ void Rebuild(const TIndexCommand& options) {
   for (const std::string& ndx : options.NdxFiles) indexes.Ndx(ndx).RebuildTag(0);
   if (!options.Tag.empty() || !options.NdxFiles.empty()) return;
   if (!indexes.Production()) throw EToolError("The table has no production index.");
+  if (table.LocaleMismatch()) return;
   for (int i = 0; i < indexes.Production()->TagCount(); ++i) indexes.Production()->RebuildTag(i);
 }
 
@@ -190,6 +195,7 @@ void AddIndexCommand(CLI::App& app) {
   CLI::Option* descending = createCommand->add_flag("--descending", create->Descending, "keys from high to low");
   createTag->excludes(createNdx);
   distinct->excludes("--unique")->excludes(createNdx);
+  AddLocaleMismatchOption(*createCommand, create->Table.LocaleMismatch);
   descending->excludes(createNdx);
   createCommand->callback([create] { Create(*create); });
 

@@ -15,6 +15,8 @@ TJson CheckIndexes(TOpenTable& table, const TTableIndexes& indexes) {
   };
   TJson tags = TJson::array();
   for (TIndexFile* file : indexes.Files()) {
+    if (const TLocaleMismatch* mismatch = file->LocaleMismatch())
+      return {{"ok", false}, {"file", IndexFileLabel(*file)}, {"problem", LocaleMismatchText(*mismatch)}};
     for (int i = 0; i < file->TagCount(); ++i) {
       const TIndexTag& tag = file->Tag(i);
       const TTagCheckResult result = CheckTag(table.File(), *file, tag, keyText);

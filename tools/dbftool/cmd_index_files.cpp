@@ -27,6 +27,9 @@ TTableIndexes::TTableIndexes(TOpenTable& table, const std::vector<std::string>& 
     : FTable(table) {
   TDbfFile& file = table.File();
   const TAccessMode mode = writable ? amExclusiveOpen : amReadOnly;
+  // The open left out a production index made for another language (read-only opens do);
+  // here it is read as it is, and the check names the mismatch.
+  file.SetOnLocaleError([](TLocaleError, const TLocaleMismatch&, TLocaleSolution& answer) { answer = lsNoEdit; });
   FProduction = dynamic_cast<TIndexFile*>(file.MdxFile());
   if (!FProduction && HasProductionLink(file)) {
     const std::string name = FindCompanionFile(file.FileName(), ".mdx");
@@ -55,8 +58,6 @@ TIndexFile& TTableIndexes::OpenOwned(const std::string& fileName, TAccessMode mo
   index->SetMode(mode);
   index->SetAutoCreate(false);
   index->OpenIndex();
-  if (index->ForceClose())
-    throw EToolError(Format("\"%s\" was made for another language than the table's.", fileName));
   FOwned.push_back(std::move(index));
   return *FOwned.back();
 }

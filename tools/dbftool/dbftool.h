@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -57,23 +58,41 @@ struct TTableOptions {
   // --ndx (commands that write): NDX files opened with the table, so that its writes keep
   // them right as they keep the production MDX.
   std::vector<std::string> NdxFiles;
+  // --locale-mismatch (commands that write): "rebuild", "binary" or "drop", what becomes of a
+  // production index made for another language driver; empty: such a table is not written.
+  std::string LocaleMismatch;
 };
 // Adds the FILE argument and --codepage / --ansi-codepage to a command.
 void AddTableOptions(CLI::App& command, TTableOptions& options);
 // Adds --ndx FILE (any number) to a command that writes records.
 void AddNdxOption(CLI::App& command, std::vector<std::string>& files);
+// Adds --locale-mismatch rebuild|binary|drop to a command that writes.
+void AddLocaleMismatchOption(CLI::App& command, std::string& choice);
+// The engine's answer for a --locale-mismatch choice.
+TLocaleSolution LocaleSolutionOf(const std::string& choice);
+// "Index "X.MDX" was made for language driver DB437US0 (0x1B), not the table's DB850US0 (0x37)."
+std::string LocaleMismatchText(const TLocaleMismatch& mismatch);
+// What a refusal of such an index tells the user to choose.
+inline constexpr char kLocaleMismatchChoices[] =
+    "Choose --locale-mismatch rebuild (its tags rebuilt in the table's order), binary (kept, keys compared as "
+    "bytes) or drop (deleted).";
 
 // One table open through TDbf, with its fields' own translation off (see the top of this file).
 class TOpenTable {
  public:
   // Sets the ANSI code page, then opens read-only or for writing, shared or (`exclusive`)
   // denying others write access. Engine errors pass; a table the engine refuses silently, or a
-  // text code page that cannot be converted, is an EToolError.
+  // text code page that cannot be converted, is an EToolError. A production index made for
+  // another language driver is left out of a read-only open; for writing, the open carries out
+  // the --locale-mismatch choice, and without one refuses the table (EToolError naming both
+  // drivers and the choices).
   TOpenTable(const TTableOptions& options, bool writable, bool exclusive = false);
   TDbf& Dataset() { return *FDataset; }
   TDbfFile& File() { return *FDataset->DbfFile(); }
   // The code page of the table's text: --codepage, else the one the engine reads it in.
   int TextCodePage() const { return FTextCodePage; }
+  // The language mismatch of the production index the open met (and answered), if any.
+  const std::optional<TLocaleMismatch>& LocaleMismatch() const { return FLocaleMismatch; }
 
   // The data field of this name (any case); EToolError when the table has none.
   TField& Field(std::string_view name);
@@ -100,6 +119,7 @@ class TOpenTable {
  private:
   std::unique_ptr<TDbf> FDataset;
   int FTextCodePage = 0;
+  std::optional<TLocaleMismatch> FLocaleMismatch;
 };
 
 // ---- Values ----

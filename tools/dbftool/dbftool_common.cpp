@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/dbf_lang.h"
 #include "platform/os/codepage.h"
 #include "platform/rtl/sysutils.h"
 #include "tools/dbftool/dbftool.h"
@@ -56,6 +57,27 @@ void AddNdxOption(CLI::App& command, std::vector<std::string>& files) {
       ->allow_extra_args(false);
 }
 
+void AddLocaleMismatchOption(CLI::App& command, std::string& choice) {
+  command
+      .add_option("--locale-mismatch", choice,
+                  "a production index made for another language driver: rebuild its tags in the table's "
+                  "order, keep it with keys compared as bytes, or delete it")
+      ->check(CLI::IsMember({"rebuild", "binary", "drop"}));
+}
+
+TLocaleSolution LocaleSolutionOf(const std::string& choice) {
+  if (choice == "rebuild") return lsRebuild;
+  if (choice == "binary") return lsBinary;
+  if (choice == "drop") return lsDrop;
+  throw EToolError(Format("\"%s\" is none of rebuild, binary, drop.", choice));
+}
+
+std::string LocaleMismatchText(const TLocaleMismatch& mismatch) {
+  return Format("Index \"%s\" was made for language driver %s, not the table's %s.",
+                std::filesystem::path(mismatch.IndexFile).filename().string(),
+                LanguageDriverText(mismatch.IndexLanguage), LanguageDriverText(mismatch.TableLanguage));
+}
+
 TOpenTable::TOpenTable(const TTableOptions& options, bool writable, bool exclusive) {
   // The engine takes its default code page from the ANSI one when the first dataset is made.
   CheckCodePage(options.AnsiCodePage);
@@ -77,6 +99,12 @@ TOpenTable::TOpenTable(const TTableOptions& options, bool writable, bool exclusi
   // text is converted here, so the engine only has to pass the bytes through.
   if (options.CodePage != 0)
     dbf.OnLanguageWarning = [](TDbf*, TDbfLanguageAction& action) { action = laForceANSI; };
+  const TLocaleSolution choice =
+      writable && !options.LocaleMismatch.empty() ? LocaleSolutionOf(options.LocaleMismatch) : lsNotOpen;
+  dbf.OnLocaleError = [this, choice](TLocaleError, const TLocaleMismatch& mismatch, TLocaleSolution& answer) {
+    FLocaleMismatch = mismatch;
+    answer = choice;
+  };
   try {
     AddFields(dbf);
     dbf.Open();
@@ -85,6 +113,8 @@ TOpenTable::TOpenTable(const TTableOptions& options, bool writable, bool exclusi
   }
   if (!dbf.DbfFile())
     throw EToolError(Format("\"%s\" is not a table the engine can use.", options.FileName));
+  if (writable && FLocaleMismatch && options.LocaleMismatch.empty())
+    throw EToolError(LocaleMismatchText(*FLocaleMismatch) + " " + kLocaleMismatchChoices);
 
   // Filters compare text after the engine's translation: let it read the same code page.
   if (options.CodePage != 0) File().SetUseCodePage(options.CodePage);

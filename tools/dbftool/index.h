@@ -14,7 +14,8 @@
 class TTableIndexes {
  public:
   // Opens the production MDX (when the table's header names one) and `ndxFiles`, read-only or,
-  // with `writable`, exclusively. EToolError when the header names a production index that is
+  // with `writable`, exclusively; one made for another language, which the table's open left
+  // out, as it is (LocaleMismatch() tells), its keys never changed. EToolError when the header names a production index that is
   // missing; the engine's EDbfError for a file it cannot read.
   TTableIndexes(TOpenTable& table, const std::vector<std::string>& ndxFiles, bool writable);
   ~TTableIndexes();
@@ -72,5 +73,6 @@ int ComparePrefix(const TIndexTag& tag, const uint8_t* key, const TTypedKey& typ
 // Every tag of every file against the table: each record that belongs in a tag is there once,
 // under the key its expression gives now; keys in order; pages where the file allocated them,
 // each met once. {"ok": true, "tags": [{"tag", "entries"}...]}, or at the first problem
-// {"ok": false, "file", "tag", "problem"}.
+// {"ok": false, "file", "tag", "problem"}; a file made for another language driver than the
+// table's is that file's problem, {"ok": false, "file", "problem"}.
 TJson CheckIndexes(TOpenTable& table, const TTableIndexes& indexes);
