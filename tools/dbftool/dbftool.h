@@ -36,6 +36,7 @@ void AddPackCommand(CLI::App& app);
 void AddEvalCommand(CLI::App& app);
 void AddListCommand(CLI::App& app);  // cmd_list.cpp: list check, list totals
 void AddListSheetCommands(CLI::App& list);  // cmd_list_sheet.cpp: list export, list import
+void AddListScanCommand(CLI::App& list);    // cmd_list_scan.cpp: list scan
 void AddIndexCommand(CLI::App& app);  // cmd_index.cpp: index list, keys, check, create, rebuild
 
 // Parses the command line and runs the chosen command. Errors (the engine's message, or the
