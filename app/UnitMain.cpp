@@ -147,6 +147,9 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
   bottom->addWidget(pRecCount, 1);
   bottom->addWidget(btnExport);
   bottom->addWidget(btnImport);
+  btnFolderLists = new QPushButton(Q("ليست‌های يک پوشه"), this);
+  btnFolderLists->setObjectName("btnFolderLists");
+  bottom->addWidget(btnFolderLists);
   layout->addLayout(bottom);
 
   OpenDialog1 = [](QWidget* parent) -> std::optional<QString> {
@@ -173,6 +176,8 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
           [this] { Guarded([&] { btnExportClick(btnExport); }); });
   connect(btnImport, &QPushButton::clicked, this,
           [this] { Guarded([&] { btnImportClick(btnImport); }); });
+  connect(btnFolderLists, &QPushButton::clicked, this,
+          [this] { Guarded([&] { btnFolderListsClick(btnFolderLists); }); });
   // Double-click and Enter.
   connect(lvFindings, &QTreeWidget::itemActivated, this,
           [this](QTreeWidgetItem* item) { Guarded([&] { lvFindingsActivate(item); }); });

@@ -31,6 +31,7 @@ class QLineEdit;
 class QToolButton;
 class TDBGrid;
 class TDbf;
+class TListFolderDialog;
 
 // The status line's word on a filter value no row can match: the first character in it that a
 // list cannot hold.
@@ -66,6 +67,7 @@ public:
   QPushButton* btnTotals;  // "محاسبه جمع‌ها": writes the header totals the rows give
   QPushButton* btnExport;  // "خروجی اکسل": the open list to a workbook or CSV
   QPushButton* btnImport;  // "ساخت ليست از اکسل": a new list from a sheet
+  QPushButton* btnFolderLists;  // "ليست‌های يک پوشه": every list under a folder, read and checked
   TDBGrid* sdbgK;
   TDBGrid* sdbgW;
   QTreeWidget* lvFindings;  // the checker's findings, under the grids; hidden until a check
@@ -115,6 +117,9 @@ public:
   // the findings panel and the new list is opened.
   void btnExportClick(QObject* Sender);
   void btnImportClick(QObject* Sender);
+  // Shows the lists of a folder (UnitMain_folder.cpp); a row's list opens in this window.
+  void btnFolderListsClick(QObject* Sender);
+  TListFolderDialog* FolderLists = nullptr;  // a child of the window, made on first use
   // Moves the grid of the finding's table to its record and column.
   void lvFindingsActivate(QTreeWidgetItem* Item);
 
