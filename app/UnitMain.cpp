@@ -151,6 +151,9 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
   bottom->addWidget(btnImport);
   Print = new TListPrint(this, pRecCount, [this] { return OpenPairFiles(); });
   bottom->addWidget(Print->btnPrint);
+  btnFolderLists = new QPushButton(Q("ليست‌های يک پوشه"), this);
+  btnFolderLists->setObjectName("btnFolderLists");
+  bottom->addWidget(btnFolderLists);
   layout->addLayout(bottom);
 
   OpenDialog1 = [](QWidget* parent) -> std::optional<QString> {
@@ -177,6 +180,8 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
           [this] { Guarded([&] { btnExportClick(btnExport); }); });
   connect(btnImport, &QPushButton::clicked, this,
           [this] { Guarded([&] { btnImportClick(btnImport); }); });
+  connect(btnFolderLists, &QPushButton::clicked, this,
+          [this] { Guarded([&] { btnFolderListsClick(btnFolderLists); }); });
   // Double-click and Enter.
   connect(lvFindings, &QTreeWidget::itemActivated, this,
           [this](QTreeWidgetItem* item) { Guarded([&] { lvFindingsActivate(item); }); });

@@ -32,6 +32,7 @@ class QToolButton;
 class TDBGrid;
 class TDbf;
 class TListPrint;
+class TListFolderDialog;
 
 // The status line's word on a filter value no row can match: the first character in it that a
 // list cannot hold.
@@ -68,6 +69,7 @@ public:
   QPushButton* btnExport;  // "خروجی اکسل": the open list to a workbook or CSV
   QPushButton* btnImport;  // "ساخت ليست از اکسل": a new list from a sheet
   TListPrint* Print;       // "چاپ ليست": preview, print, PDF (list_print.h); its button beside these
+  QPushButton* btnFolderLists;  // "ليست‌های يک پوشه": every list under a folder, read and checked
   TDBGrid* sdbgK;
   TDBGrid* sdbgW;
   QTreeWidget* lvFindings;  // the checker's findings, under the grids; hidden until a check
@@ -117,6 +119,9 @@ public:
   // the findings panel and the new list is opened.
   void btnExportClick(QObject* Sender);
   void btnImportClick(QObject* Sender);
+  // Shows the lists of a folder (UnitMain_folder.cpp); a row's list opens in this window.
+  void btnFolderListsClick(QObject* Sender);
+  TListFolderDialog* FolderLists = nullptr;  // a child of the window, made on first use
   // Moves the grid of the finding's table to its record and column.
   void lvFindingsActivate(QTreeWidgetItem* Item);
 

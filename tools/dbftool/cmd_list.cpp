@@ -81,4 +81,5 @@ void AddListCommand(CLI::App& app) {
                    "take each worker's share as 7% of DSW_MASH (R8); with --write, store it too");
   totals->callback([options] { Totals(*options); });
   AddListSheetCommands(*list);
+  AddListScanCommand(*list);
 }

@@ -38,6 +38,7 @@ void AddEvalCommand(CLI::App& app);
 void AddListCommand(CLI::App& app);  // cmd_list.cpp: list check, list totals
 void AddListSheetCommands(CLI::App& list);  // cmd_list_sheet.cpp: list export, list import
 void AddListPdfCommand(CLI::App& list);     // pdf/cmd_list_pdf.cpp, with the Qt rooms only
+void AddListScanCommand(CLI::App& list);    // cmd_list_scan.cpp: list scan
 void AddIndexCommand(CLI::App& app);  // cmd_index.cpp: index list, keys, check, create, rebuild
 
 // Parses the command line and runs the chosen command. Errors (the engine's message, or the
