@@ -135,9 +135,11 @@ std::vector<TSummaryLine> SummaryLines(const TListTableData& header, int headerR
   };
   // Copies: the push below may move the lines.
   const TSummaryLine worker = lines[7], employer = lines[8], unemployment = lines[9];
-  std::optional<int64_t> due;
-  if (worker.Stated && employer.Stated && unemployment.Stated)
-    due = *worker.Stated + *employer.Stated + *unemployment.Stated;
+  std::optional<int64_t> due = 0;
+  for (const char* share : kDueShareFields) {
+    const std::optional<int64_t> amount = stated(share);
+    due = amount && due ? std::optional<int64_t>(*due + *amount) : std::nullopt;
+  }
   lines.push_back({"جمع حق بیمه", due, worker.FromRows + employer.FromRows + unemployment.FromRows});
   return lines;
 }

@@ -18,6 +18,7 @@
 #include "list/jalali.h"
 #include "list/list_pair_data.h"
 #include "list/list_schema.h"
+#include "list/totals.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ void Declare(TListSummary& summary, const TListPair& pair) {
   summary.Month = SmallNumber(HeaderNumber(header, row, "DSK_MM"));
   summary.Workers = HeaderNumber(header, row, "DSK_NUM");
   summary.InsuredWages = HeaderNumber(header, row, "DSK_TMASH");
-  for (const char* share : {"DSK_TBIME", "DSK_TKOSO", "DSK_BIC", "DSK_BIMH"})
+  for (const char* share : kDueShareFields)
     if (const std::optional<int64_t> amount = HeaderNumber(header, row, share))
       summary.TotalDue = summary.TotalDue.value_or(0) + *amount;
 }

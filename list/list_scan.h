@@ -23,9 +23,8 @@ struct TListSummary {
   std::optional<int> Month;  // DSK_MM
   std::optional<int64_t> Workers;       // DSK_NUM
   std::optional<int64_t> InsuredWages;  // DSK_TMASH
-  // What the workshop pays for the month: the workers' share, the employer's share,
-  // unemployment insurance and hard and harmful jobs (DSK_TBIME + DSK_TKOSO + DSK_BIC +
-  // DSK_BIMH), those the header holds; nothing when it holds none of them.
+  // What the workshop pays for the month (kDueShareFields of totals.h), of the shares the
+  // header holds; nothing when it holds none of them.
   std::optional<int64_t> TotalDue;
   int Errors = 0;
   int Warnings = 0;

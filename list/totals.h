@@ -28,6 +28,10 @@ struct TListTotal {
 [[nodiscard]] int64_t EmployerShareOf(int64_t coveredPay);
 // Unemployment insurance, 3 % of the list's covered pay (rule R10).
 [[nodiscard]] int64_t UnemploymentOf(int64_t coveredPay);
+// What a list owes the organisation: the sum of these header shares, the workers' (7 %), the
+// employer's (20 %) and unemployment insurance (3 %). The printed summary and the folder scan
+// both state it.
+inline constexpr const char* kDueShareFields[] = {"DSK_TBIME", "DSK_TKOSO", "DSK_BIC"};
 
 // The sums over the worker rows that R1 to R4 and R9 compare with the header, gathered a row
 // at a time, so that a list too large to hold can be summed a batch of rows at a time.

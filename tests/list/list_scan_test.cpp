@@ -159,9 +159,9 @@ TEST(ListScanTest, SummaryHoldsWhatTheHeaderDeclaresAndTheCheckersCounts) {
     int Year, Month;
     int64_t Workers, Wages, Due;
   } expected[] = {
-      // 23,070,363 + 65,915,327 + 9,887,299 + 0
+      // 23,070,363 + 65,915,327 + 9,887,299
       {"2100234512", "شرکت ساختمانی البرز", 1393, 5, 36, 329576637, 98872989},
-      // 11,888,797 + 33,967,989 + 5,095,198: the older header has no DSK_BIMH
+      // 11,888,797 + 33,967,989 + 5,095,198
       {"1400567823", "تولیدی پوشاک نگین", 1392, 5, 24, 169839945, 50951984},
   };
   for (std::size_t i = 0; i < std::size(expected); ++i) {
