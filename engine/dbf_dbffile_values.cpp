@@ -10,7 +10,9 @@
 //   M, G  size 4: int32 LE block number
 // Every other field is text, space padded; a number too wide for its text is refused, never cut.
 // Text that other dBase programs store for "no value": "?" in a logical field, "*" filling a
-// numeric field (a value too wide for it), zeros filling a date or a memo block number.
+// numeric field (a value too wide for it), zeros filling a date or a memo block number. A
+// binary field without a value is zero bytes; blanks, which earlier versions left in T and B
+// fields, still read as no value.
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -431,7 +433,15 @@ bool TDbfFile::DecodeField(int field, TFieldType type, const uint8_t* record, vo
                            bool nativeFormat) const {
   if (!record) return false;
   const TDbfFieldDef& def = FFieldDefs.Items(field);
-  if (!dest && FNullField && def.NullPosition() >= 0) return !NullBitSet(record, def);
+  // Where the table keeps null flags, they alone say what is null: a set flag hides whatever
+  // the bytes hold, and blank text or a memo without a block is an empty value, as FoxPro reads
+  // it. Numbers, dates and logicals have no empty value: blank is no value there, as python3-dbf
+  // and dbfread read them.
+  if (FNullField && def.NullPosition() >= 0 && NullBitSet(record, def)) {
+    if (dest && type == ftString) *static_cast<char*>(dest) = '\0';
+    return false;
+  }
+  const bool emptyIsValue = FNullField && (def.FieldType() == ftString || def.IsBlob());
   const uint8_t* src = record + def.Offset();
   const int size = FieldSpan(def);
   const bool foxPro = FTableLevel == kLevelFoxPro;
@@ -501,9 +511,10 @@ bool TDbfFile::DecodeField(int field, TFieldType type, const uint8_t* record, vo
       if (def.Size() != 4) break;
       if (size < 4) return false;
       {
+        // With a destination the answer is whether there is a block to read.
         int32_t block = static_cast<int32_t>(GetLE32(src));
         if (dest) StoreInteger(ftInteger, dest, block);
-        return block != 0;
+        return block != 0 || (emptyIsValue && !dest);
       }
     case '0':
       // Read as bytes (the dataset's bytes field), the null flags are the stored bytes; as
@@ -524,7 +535,7 @@ bool TDbfFile::DecodeField(int field, TFieldType type, const uint8_t* record, vo
   if (MeansNoValue(def, text)) text = {};
   if (text.empty()) {
     if (dest && type == ftString) *static_cast<char*>(dest) = '\0';
-    return false;
+    return emptyIsValue && (!dest || type == ftString);
   }
   if (!dest) return true;
   switch (type) {
@@ -602,13 +613,12 @@ void TDbfFile::BuildBlankRecord() {
   FBlankRecord.assign(static_cast<size_t>(RecordSize()) + 1, ' ');
   uint8_t* record = FBlankRecord.data();
   if (FNullField) std::memset(record + FNullField->Offset(), 0xFF, static_cast<size_t>(FieldSpan(*FNullField)));
+  // Each field as writing no value leaves it, which is how other dBase programs store a field
+  // never set: blanks in text, zero bytes in binary fields (blanks there are a value to some,
+  // and python3-dbf refuses a date-time of blanks).
   for (int i = 0; i < FFieldDefs.Count(); ++i) {
     const TDbfFieldDef& def = FFieldDefs.Items(i);
-    if (&def == FNullField) continue;
-    uint8_t native = def.NativeFieldType();
-    bool binary = std::strchr("+0@IOY", native) != nullptr && native != 0;
-    if (binary || ((native == 'M' || native == 'G') && def.Size() == 4))
-      std::memset(record + def.Offset(), 0, static_cast<size_t>(FieldSpan(def)));
+    if (&def != FNullField) EncodeField(i, def.FieldType(), nullptr, record, false);
   }
   for (int i = 0; i < FFieldDefs.Count(); ++i) {
     const TDbfFieldDef& def = FFieldDefs.Items(i);

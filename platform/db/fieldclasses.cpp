@@ -233,6 +233,11 @@ void TBCDField::SetAsFloat(double value) {
   SetData(&stored, false);
 }
 
+std::string TBCDField::AsString() const {
+  int64_t scaled = 0;
+  return GetData(&scaled, false) ? CurrToStr(scaled) : std::string();
+}
+
 // ---- TBooleanField ------------------------------------------------------------------------
 
 TBooleanField::TBooleanField(std::string fieldName)

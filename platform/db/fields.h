@@ -298,12 +298,14 @@ class TCurrencyField : public TFloatField {
 public:
   explicit TCurrencyField(std::string fieldName = {});
 };
-// BCD kept as a scaled 64-bit integer (amount x 10000), seen as a float.
+// BCD kept as a scaled 64-bit integer (amount x 10000), seen as a float; its text is the exact
+// amount, which the float may round.
 class TBCDField : public TFloatField {
 public:
   explicit TBCDField(std::string fieldName = {});
   double AsFloat() const override;
   void SetAsFloat(double value) override;
+  std::string AsString() const override;
 };
 
 class TBooleanField : public TField {

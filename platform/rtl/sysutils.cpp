@@ -13,6 +13,27 @@ EFOpenError::EFOpenError(const std::string& fileName, const std::string& reason)
 
 std::string IntToStr(int64_t value) { return std::to_string(value); }
 
+std::string CurrToStr(int64_t tenThousandths, char separator) {
+  constexpr uint64_t kScale = 10000;
+  // The magnitude as unsigned: the most negative amount has no positive twin.
+  const uint64_t magnitude = tenThousandths < 0 ? 0 - static_cast<uint64_t>(tenThousandths)
+                                                : static_cast<uint64_t>(tenThousandths);
+  std::string text = tenThousandths < 0 ? "-" : "";
+  text += std::to_string(magnitude / kScale);
+  uint64_t fraction = magnitude % kScale;
+  if (fraction == 0) return text;
+  int places = 4;
+  for (; fraction % 10 == 0; fraction /= 10) --places;
+  const std::string digits = std::to_string(fraction);
+  text += separator;
+  text.append(static_cast<size_t>(places) - digits.size(), '0');
+  return text + digits;
+}
+
+std::string CurrToStr(int64_t tenThousandths) {
+  return CurrToStr(tenThousandths, DecimalSeparator());
+}
+
 std::string IntToHex(uint64_t value, int digits) {
   static const char hexDigits[] = "0123456789ABCDEF";
   std::string text;

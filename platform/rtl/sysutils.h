@@ -141,6 +141,11 @@ char DecimalSeparator();
 void SetDecimalSeparator(char separator);
 
 std::string IntToStr(int64_t value);
+// A currency amount held as its count of ten-thousandths, exactly: the whole part, then the
+// separator and up to four decimals without trailing zeros ("12.5", "12", "-0.0001",
+// "922337203685477.5807"). A double cannot hold every amount, so none is made on the way.
+std::string CurrToStr(int64_t tenThousandths, char separator);
+std::string CurrToStr(int64_t tenThousandths);  // with DecimalSeparator()
 // Upper-case hexadecimal, zero-padded to at least `digits` characters.
 std::string IntToHex(uint64_t value, int digits);
 

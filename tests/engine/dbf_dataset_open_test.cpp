@@ -204,6 +204,21 @@ TEST(DbfOpenTest, FoxProNullFlagsBecomeABytesFieldBesideTheFieldsTheyMark) {
   EXPECT_TRUE(dbf->FieldByName("QTY")->IsNull());
 }
 
+// A currency field's text is its exact amount, which its float rounds at the ends of the range.
+TEST(DbfOpenTest, CurrencyTextIsTheExactAmount) {
+  TScratchDir dir;
+  const std::string file = dir.File("PRICES.DBF");
+  using namespace std::string_literals;
+  WriteFileBytes(file, BuildTable(0x30, {{"PRICE", 'Y', 8, 4}},
+                                  {"\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F"s, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"s,
+                                   "\x48\xE8\x01\0\0\0\0\0"s},
+                                  3, 25));
+  auto dbf = NewDbf(file);
+  dbf->Open();
+  EXPECT_EQ(Column(*dbf, "PRICE"),
+            (std::vector<std::string>{"922337203685477.5807", "-0.0001", "12.5"}));
+}
+
 TEST(DbfOpenTest, PersistentFieldsBindByName) {
   TScratchDir dir;
   MakeTable(dir.File("P.DBF"), kPeople, {{"Bob", "41"}});

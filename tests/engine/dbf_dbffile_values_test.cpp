@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "engine/dbf_dbffile.h"
 #include "platform/rtl/dateutils.h"
@@ -407,6 +408,88 @@ TEST_F(ValuesTest, FoxProBinaryFieldsPinnedToTheirBytes) {
   SetBytes(t, 0, TBytes(8, ' '));
   EXPECT_FALSE(t.DecodeField(0, ftDateTime, FRecord.data(), nullptr, false))
       << "a blank date-time left as spaces by another writer has no value";
+  SetBytes(t, 2, TBytes(8, ' '));
+  EXPECT_FALSE(t.DecodeField(2, ftFloat, FRecord.data(), nullptr, false))
+      << "nor has a double left as spaces";
+}
+
+// A new record holds in each field what other dBase programs store for a field never set:
+// blanks in text and zero bytes in every binary field (FoxPro programs and python3-dbf read
+// blanks in a date-time as a time of day and fail).
+TEST_F(ValuesTest, TheBlankRecordStoresUnsetFieldsAsOtherProgramsDo) {
+  struct {
+    uint8_t Version;
+    int Level;
+    std::vector<TFieldSpec> Fields;
+  } tables[] = {
+      {0x30, 25, {{"T", 'T', 8}, {"Y", 'Y', 8, 4}, {"B", 'B', 8}, {"I", 'I', 4}, {"M", 'M', 4},
+                  {"G", 'G', 4}, {"L", 'L', 1}, {"N", 'N', 4, 1}, {"D", 'D', 8}, {"C", 'C', 2}}},
+      {0x04, 7, {{"I", 'I', 4}, {"A", '+', 4}, {"O", 'O', 8}, {"TS", '@', 8}, {"L", 'L', 1},
+                 {"D", 'D', 8}, {"M", 'M', 10}, {"C", 'C', 2}}},
+      {0x83, 3, {{"L", 'L', 1}, {"N", 'N', 4}, {"D", 'D', 8}, {"M", 'M', 10}, {"C", 'C', 2}}},
+  };
+  for (const auto& table : tables) {
+    TDbfFile& t = Table(table.Version, table.Fields, 3, table.Level);
+    FRecord.assign(FRecord.size(), 0xEE);
+    t.BlankRecord(FRecord.data());
+    EXPECT_EQ(FRecord[0], ' ');
+    for (size_t i = 0; i < table.Fields.size(); ++i) {
+      const TFieldSpec& spec = table.Fields[i];
+      SCOPED_TRACE(testing::Message() << "level " << table.Level << " field " << spec.Name);
+      const bool text = std::string_view("LNDC").find(spec.Type) != std::string_view::npos ||
+                        (spec.Type == 'M' && spec.Length == 10);
+      EXPECT_EQ(FieldBytes(t, static_cast<int>(i)),
+                TBytes(static_cast<size_t>(spec.Length), text ? ' ' : 0));
+    }
+  }
+}
+
+// In a table with null flags a set flag is null whatever the field's bytes hold, and blank text
+// or a general field without a block is an empty value, as FoxPro reads them. Numbers and dates
+// have no empty value: blank is no value there, as python3-dbf and dbfread read them.
+TEST_F(ValuesTest, NullFlagsAloneMakeTextNull) {
+  TDbfFile& t = Table(0x30, {{"C", 'C', 3, 0, 2}, {"P", 'C', 3}, {"G", 'G', 4, 0, 6},
+                             {"N", 'N', 3, 0, 2}, {"D", 'D', 8}, {"_NullFlags", '0', 1, 0, 5}},
+                      3, 25);
+  struct {
+    int Field;
+    TBytes Bytes;
+    uint8_t Flags;
+    bool HasValue;  // the dataset's null question: no value buffer
+    bool HasText;   // read as text into a buffer
+    const char* Text;
+  } cases[] = {
+      {0, {' ', ' ', ' '}, 0x00, true, true, ""},
+      {0, {'a', 'b', ' '}, 0x00, true, true, "ab"},
+      {0, {' ', ' ', ' '}, 0x01, false, false, ""},
+      {0, {'a', 'b', ' '}, 0x01, false, false, ""},
+      {1, {' ', ' ', ' '}, 0x00, true, true, ""},
+      {2, {0, 0, 0, 0}, 0x00, true, false, ""},
+      {3, {' ', ' ', ' '}, 0x00, false, false, ""},
+      {3, {' ', ' ', '7'}, 0x04, false, false, ""},
+      {3, {' ', ' ', '7'}, 0x00, true, true, "  7"},
+      {4, TBytes(8, ' '), 0x00, false, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "field " << t.FieldDefs().Items(c.Field).FieldName()
+                                    << " flags " << int(c.Flags));
+    SetBytes(t, c.Field, c.Bytes);
+    SetBytes(t, 5, {c.Flags});
+    EXPECT_EQ(t.DecodeField(c.Field, t.FieldDefs().Items(c.Field).FieldType(), FRecord.data(),
+                            nullptr, true),
+              c.HasValue);
+    char text[16] = "zz";
+    EXPECT_EQ(t.DecodeField(c.Field, ftString, FRecord.data(), text, true), c.HasText);
+    EXPECT_STREQ(text, c.Text);
+  }
+  int32_t block = 7;
+  SetBytes(t, 2, {0, 0, 0, 0});
+  EXPECT_FALSE(t.DecodeField(2, ftInteger, FRecord.data(), &block, true))
+      << "an empty general field has no block to read";
+  SetBytes(t, 2, {5, 0, 0, 0});
+  SetBytes(t, 5, {0x02});
+  EXPECT_FALSE(t.DecodeField(2, ftInteger, FRecord.data(), &block, true))
+      << "a null general field has no block to read";
 }
 
 TEST_F(ValuesTest, NullFlagsAndTheBlankRecord) {

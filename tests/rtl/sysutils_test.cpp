@@ -100,6 +100,26 @@ TEST(IntegerText, ValidTexts) {
   EXPECT_EQ(IntToHex(0x12345, 2), "12345");
 }
 
+// Currency amounts are counts of ten-thousandths; their text is exact at both ends of the
+// 64-bit range, where a double would round them.
+TEST(CurrencyText, ExactAmountsWithoutTrailingZeros) {
+  const struct {
+    int64_t tenThousandths;
+    const char* text;
+  } cases[] = {{0, "0"},
+               {120000, "12"},
+               {125000, "12.5"},
+               {123456, "12.3456"},
+               {100, "0.01"},
+               {-1, "-0.0001"},
+               {-5000, "-0.5"},
+               {std::numeric_limits<int64_t>::max(), "922337203685477.5807"},
+               {std::numeric_limits<int64_t>::min(), "-922337203685477.5808"}};
+  for (const auto& c : cases) EXPECT_EQ(CurrToStr(c.tenThousandths, '.'), c.text) << c.text;
+  TDecimalSeparatorScope comma(',');
+  EXPECT_EQ(CurrToStr(-15), "-0,0015");
+}
+
 TEST(IntegerText, InvalidTextsRaiseWithTheText) {
   for (const char* text : {"2147483648", "-2147483649", "", " ", "12 ", "1.5", "abc", "-", "$",
                            "1e5", "$100000000"}) {

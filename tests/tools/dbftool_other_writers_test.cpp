@@ -202,6 +202,69 @@ TEST(OtherWriters, CreateGivesFixedSizeTypesTheirSizes) {
             "[('12.3456', '1.5', '-3', '2024-01-02 03:04:05')]\n");
 }
 
+// A record appended to a Visual FoxPro table with every field but one left unset stores each as
+// FoxPro programs do (zero bytes in the binary ones): python3-dbf reads it, where blanks in the
+// date-time made it fail, and dbfread reads the same.
+TEST(OtherWriters, UnsetFieldsOfAFoxProTableReadInOtherPrograms) {
+  if (!PythonHas("dbf") || !PythonHas("dbfread"))
+    GTEST_SKIP() << "python3-dbf or python3-dbfread missing";
+  TTempFolder folder;
+  const fs::path table = folder / "u.dbf";
+  const TRun created = Dbftool({"create", table.string(), "--level", "25", "--field", "WHEN:T",
+                                "--field", "N:I", "--field", "PRICE:Y", "--field", "X:B",
+                                "--field", "OK:L", "--field", "AMT:N:6:2", "--field", "DAY:D",
+                                "--field", "NOTE:M", "--field", "PIC:G", "--field", "TAG:C:2"});
+  ASSERT_EQ(created.Status, 0) << created.Err;
+  ASSERT_EQ(Dbftool({"append", table.string(), "TAG=x"}).Status, 0);
+  const TRun read = Python(
+      "import sys, dbf\nt = dbf.Table(sys.argv[1])\nt.open()\nprint([tuple(r) for r in t])\n",
+      {table.string()});
+  EXPECT_EQ(read.Status, 0) << read.Err;
+  EXPECT_EQ(read.Out, "[(None, 0, Decimal('0.0000'), 0.0, None, None, None, '', b'', 'x ')]\n");
+  const json unset = json::parse(R"([{"WHEN": null, "N": 0, "PRICE": 0.0, "X": 0.0, "OK": null,
+      "AMT": null, "DAY": null, "NOTE": null, "PIC": null, "TAG": "x"}])");
+  EXPECT_EQ(Dbfread(table)["records"], unset);
+  EXPECT_EQ(DumpedValues(table), unset);
+}
+
+// python3-dbf keeps currency as a decimal: amounts at the ends of the 64-bit range come out of
+// dump, in JSON and CSV, digit for digit (through a double they would end in ...477.6). Where a
+// Visual FoxPro table has null flags, blank text and a general field without a block are empty
+// values; only a set flag is null.
+TEST(OtherWriters, ExactCurrencyAndNullFlagsOfAVisualFoxProTable) {
+  if (!PythonHas("dbf")) GTEST_SKIP() << "python3-dbf missing";
+  TTempFolder folder;
+  const fs::path table = folder / "n.dbf";
+  RunChecked("/usr/bin/python3",
+      {"-c",
+       "import sys, dbf\nfrom decimal import Decimal as D\n"
+       "t = dbf.Table(sys.argv[1], 'C C(3) NULL; P C(3); Y Y; G G', dbf_type='vfp')\n"
+       "t.open(dbf.READ_WRITE)\n"
+       "t.append(('', '', D('922337203685477.5807'), None))\n"
+       "t.append((dbf.Null, 'x', D('-922337203685477.5807'), None))\n"
+       "t.append(('a', '', D('12'), None))\n"
+       "t.append(('b', 'y', D('-0.0001'), None))\n"
+       "t.close()\n",
+       table.string()});
+  const TRun json = Dbftool({"dump", table.string()});
+  ASSERT_EQ(json.Status, 0) << json.Err;
+  const std::string g = ",\"G\":{\"hex\":\"\"}}}";
+  EXPECT_EQ(json.Out,
+            "[\n"
+            "{\"recno\":1,\"deleted\":false,\"values\":"
+            "{\"C\":\"\",\"P\":\"\",\"Y\":922337203685477.5807" + g + ",\n"
+            "{\"recno\":2,\"deleted\":false,\"values\":"
+            "{\"C\":null,\"P\":\"x\",\"Y\":-922337203685477.5807" + g + ",\n"
+            "{\"recno\":3,\"deleted\":false,\"values\":{\"C\":\"a\",\"P\":\"\",\"Y\":12.0" + g + ",\n"
+            "{\"recno\":4,\"deleted\":false,\"values\":{\"C\":\"b\",\"P\":\"y\",\"Y\":-0.0001" + g +
+            "\n]\n");
+  const TRun csv = Dbftool({"dump", table.string(), "--format", "csv"});
+  ASSERT_EQ(csv.Status, 0) << csv.Err;
+  EXPECT_EQ(csv.Out,
+            "C,P,Y,G\r\n,,922337203685477.5807,\r\n,x,-922337203685477.5807,\r\na,,12.0,\r\n"
+            "b,y,-0.0001,\r\n");
+}
+
 // Every append leaves the end-of-file byte after the last record.
 TEST(OtherWriters, AppendEndsTheFileWithItsEndOfFileByte) {
   TTempFolder folder;

@@ -87,6 +87,9 @@ inline TRun Python(const std::string& script, const std::vector<std::string>& ar
   return RunProgram("/usr/bin/python3", all);
 }
 
+// Whether Debian's Python has a module (python3-dbf is "dbf", python3-dbfread "dbfread").
+inline bool PythonHas(const std::string& module) { return Python("import " + module).Status == 0; }
+
 // dbfread's view of a table: header facts, fields, and the live and deleted records with
 // dates in ISO form and names in upper case (as the engine reads them), so that it compares
 // with dbftool's JSON.

@@ -46,7 +46,7 @@ class TRecordCells {
     TValueKind Kind;
     TFieldType Type;
     bool IranSystem;
-    bool Nullable;  // blank text is no value only where the field can hold null
+    bool Nullable;  // the field has a null flag
   };
   // Makes the cell's value in its buffer, or answers true when its Value could point into the
   // record itself.

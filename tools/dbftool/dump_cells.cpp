@@ -1,6 +1,7 @@
 // dump's cells: each field of a record decoded by the engine into the dataset type's value, then
-// spelt as text: numbers as JSON spells them, dates and date-times as ISO text, text and memo
-// text in UTF-8, binary memos as hex.
+// spelt as text: numbers as JSON spells them (currency exactly, from its count of
+// ten-thousandths), dates and date-times as ISO text, text and memo text in UTF-8, binary
+// memos as hex.
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -44,7 +45,7 @@ TRecordCells::TRecordCells(TOpenTable& table, const std::vector<std::string>& ir
     const bool isIranSystem =
         std::find(iranSystem.begin(), iranSystem.end(), i) != iranSystem.end();
     FColumns.push_back({i, ValueKind(def.FieldType()), def.FieldType(), isIranSystem,
-                        def.NullPosition() >= 0});
+                        file.NullField() && def.NullPosition() >= 0});
     FNames.push_back(CodePageToUtf8(def.FieldName(), table.TextCodePage()));
   }
   FCells.resize(FColumns.size());
@@ -61,15 +62,15 @@ const std::vector<TCell>& TRecordCells::Decode(const uint8_t* record) {
 bool TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TCell& cell) {
   const TDbfFile& file = FTable.File();
   cell.Buffer.clear();
-  // The null flag first: a decode into a buffer reads the stored bytes whatever the flag says.
-  const bool flaggedNull = file.NullField() && column.Nullable &&
-                           !file.DecodeField(column.Field, column.Type, record, nullptr, true);
   if (column.Kind == TValueKind::Text) {
-    // The text as the dataset reads it, without its copy: no value when blank, and it ends at
-    // a zero byte. Blank text is empty text, except in a field that can hold null.
-    std::string_view bytes =
-        flaggedNull ? std::string_view() : file.FieldText(column.Field, record);
-    cell.Kind = bytes.empty() && column.Nullable ? TCell::Null : TCell::Text;
+    // The text as the dataset reads it, without its copy: it ends at a zero byte. Blank text
+    // is empty text; only a null flag makes it null.
+    if (column.Nullable && !file.DecodeField(column.Field, column.Type, record, nullptr, true)) {
+      cell.Kind = TCell::Null;
+      return false;
+    }
+    std::string_view bytes = file.FieldText(column.Field, record);
+    cell.Kind = TCell::Text;
     bytes = bytes.substr(0, bytes.find('\0'));
     if (column.IranSystem && !bytes.empty()) {
       cell.Buffer = Win1256ToPersianUtf8(Trim(IranSystemToDisplay(std::string(bytes))));
@@ -89,8 +90,7 @@ bool TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TC
     FBytes.assign(static_cast<size_t>(file.FieldDefs().Items(column.Field).Size()), '\0');
     value = FBytes.data();
   }
-  if (flaggedNull ||
-      !file.DecodeField(column.Field, column.Type, record, blob ? nullptr : value, true)) {
+  if (!file.DecodeField(column.Field, column.Type, record, blob ? nullptr : value, true)) {
     cell.Kind = TCell::Null;
     return false;
   }
@@ -123,15 +123,17 @@ bool TRecordCells::DecodeColumn(const TColumn& column, const uint8_t* record, TC
       }
       return false;
     }
-    case TValueKind::Float: {
-      // A BCD buffer holds the amount times 10,000.
-      const double number = column.Type == ftBCD
-                                ? static_cast<double>(Read<int64_t>(value)) / 10000.0
-                                : Read<double>(value);
+    case TValueKind::Float:
       cell.Kind = TCell::Literal;
-      cell.Buffer = TJson(number).dump();
+      // A BCD buffer holds the amount times 10,000, which a double may not: spelt from the
+      // integer, as JSON spells a float (".0" after a whole amount).
+      if (column.Type == ftBCD) {
+        cell.Buffer = CurrToStr(Read<int64_t>(value), '.');
+        if (cell.Buffer.find('.') == std::string::npos) cell.Buffer += ".0";
+      } else {
+        cell.Buffer = TJson(Read<double>(value)).dump();
+      }
       return false;
-    }
     case TValueKind::Boolean:
       cell.Kind = TCell::Literal;
       cell.Buffer = Read<int16_t>(value) != 0 ? "true" : "false";
