@@ -110,6 +110,9 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::lvFindingsActivate(QTreeWidget
 
 void TfrmCollectiveSecurityInsuranceFloppyEditor::btnTotalsClick(QObject*) {
   const TListPairFiles files = OpenPairFiles();
+  // Totals from the rows of a list cut short would overwrite the header's count of the rows
+  // that are missing.
+  RefuseWhileReadOnly();
   QString changes;
   for (const TListTotal& total : ComputeTotals(ReadListPair(files))) {
     if (!total.Differs()) continue;

@@ -63,11 +63,12 @@ void TDbfFile::SetRecordLength(int32_t bytes) {
 void TDbfFile::OpenTable() {
   if (Active()) return;
   FForceClose = false;
-  FStampPending = false;
-  FDropMdxLink = false;
+  FCutShort = false;
   FMdxLeftOut = false;
   OpenStorage();
-  if (IsCreateMode(Mode())) return;
+  // A header written new by WriteNewHeader needs no mending.
+  FHeaderMended = IsCreateMode(Mode());
+  if (FHeaderMended) return;
   try {
     // A pack stopped between putting the table and its companions in place is finished before
     // anything else is read, so that the table never meets a memo or index file of its
@@ -77,7 +78,6 @@ void TDbfFile::OpenTable() {
     if (FForceClose) return;
     OpenMemoFile();
     OpenProductionIndex();
-    if (FStampPending) WriteOpenStamp();
     for (auto& index : FIndexFiles) index->OpenIndex();
     // A pack reopens the table while it is exclusive: its companions give that back with it.
     for (auto& index : FIndexFiles) index->FollowExclusive(*this);
@@ -109,10 +109,7 @@ void TDbfFile::RecogniseTable() {
   SetHeaderLength(headerLength);
   ReadLanguage();
   ReadDescriptors();
-  // Only a table whose descriptors read cleanly gets its count corrected: a file refused as
-  // invalid is never written to.
-  CheckRecordCount();
-  UpdateMemoBit();
+  FCutShort = HeaderRecordCount() > CountRecords() && !AppendInFlight();
 }
 
 void TDbfFile::ReadLanguage() {
@@ -225,19 +222,13 @@ void TDbfFile::ReadFieldProperties(int32_t blockStart) {
   }
 }
 
-// The corrections of an open change only the buffer; WriteOpenStamp writes them.
-void TDbfFile::CheckRecordCount() {
-  const int32_t derived = CountRecords();
-  if (HeaderSize() < kDbfHeaderBase || HeaderRecordCount() == derived) return;
-  PutLE32(Header() + kDbfHeaderRecordCount, static_cast<uint32_t>(derived));
-  FStampPending = true;
-}
-
 // An appender raises the count before it writes its record and holds the record's slot until
-// then: such a count is right, only not yet borne out by the file. Asked under the header lock.
+// then: such a count is right, only not yet borne out by the file. Asked under the header lock
+// when it matters for a write. A read-only open cannot lock, and only reads: it takes no count
+// for such an append.
 bool TDbfFile::AppendInFlight() {
   const int32_t next = CountRecords() + 1;
-  if (HeaderRecordCount() < next) return false;
+  if (HeaderRecordCount() < next || Mode() == amReadOnly) return false;
   if (!TryLockSlot(next)) return true;
   UnlockSlot(next);
   return false;
@@ -249,25 +240,40 @@ void TDbfFile::UpdateMemoBit() {
     Header()[0] |= kDbfMemoBit;
   else
     Header()[0] &= static_cast<uint8_t>(~kDbfMemoBit);
-  FStampPending = true;
 }
 
-// Another process may have appended since this open read the header: the corrections go onto
-// the header as it is under the lock. A read-only open cannot write; its corrections stay in
-// its own view of the header.
-void TDbfFile::WriteOpenStamp() {
-  if (Mode() == amReadOnly) return;
+// Opening writes nothing, so that a session that only reads leaves every byte as it was (backup
+// and sync programs, and a clerk comparing checksums, see an untouched table as untouched); the
+// header is brought up to date here, with the first write, as dBase programs date the last
+// update. Another process may have appended since this open read the header: the mending goes
+// onto the header as it is under the lock. A header counting fewer records than the file holds
+// is taken to be an append that died before its count: the records are there and readable, so
+// the count takes them in. One counting more is a copy cut short, written only as a repair.
+void TDbfFile::MendHeaderBeforeWrite() {
+  if (FHeaderMended) return;
   {
     TSlotLock header(*this, 0);
     LoadHeader();
-    if (!AppendInFlight()) CheckRecordCount();
+    const int32_t held = CountRecords();
+    const int32_t counted = HeaderRecordCount();
+    if (held != counted && !AppendInFlight()) {
+      if (counted > held && !FRepairCutShort) RaiseCutShort();
+      PutLE32(Header() + kDbfHeaderRecordCount, static_cast<uint32_t>(held));
+    }
     UpdateMemoBit();
-    if (FDropMdxLink) Header()[kDbfHeaderMdxFlag] = 0;
+    if (FMdxLeftOut) Header()[kDbfHeaderMdxFlag] = 0;
     StampHeader();
+    // Exclusive modes keep header changes until close; these must be on disk first.
+    SaveHeader();
   }
-  // A stamp that could not be written is not reported (the table reads as it is); the flag it
-  // left must not turn the next write that succeeds into a reported failure.
-  ResetWriteError();
+  if (WriteError()) RaiseWriteError(STRING_WRITE_ERROR);
+  FMdxLeftOut = false;
+  FCutShort = false;
+  FHeaderMended = true;
+}
+
+void TDbfFile::RaiseCutShort() {
+  RaiseDbfError(Format(STRING_TABLE_CUT_SHORT, FileName(), CountRecords(), HeaderRecordCount()));
 }
 
 void TDbfFile::OpenMemoFile() {
@@ -301,27 +307,10 @@ void TDbfFile::OpenProductionIndex() {
   }
   bool deleteLink = true;
   if (FOnIndexMissing) FOnIndexMissing(deleteLink);
-  if (deleteLink) {
-    Header()[kDbfHeaderMdxFlag] = 0;
-    FDropMdxLink = true;
-    FStampPending = true;
-  } else {
+  if (deleteLink)
+    FMdxLeftOut = true;
+  else
     FForceClose = true;
-  }
-}
-
-void TDbfFile::UnlinkLeftOutIndex() {
-  if (!FMdxLeftOut) return;
-  {
-    TSlotLock header(*this, 0);
-    LoadHeader();
-    Header()[kDbfHeaderMdxFlag] = 0;
-    StampHeader();
-    // Exclusive modes keep header changes until close; this one must be on disk first.
-    SaveHeader();
-  }
-  if (WriteError()) RaiseWriteError(STRING_WRITE_ERROR);
-  FMdxLeftOut = false;
 }
 
 TTableIndexFile* TDbfFile::FindIndexFile(const std::string& name) const {
@@ -475,7 +464,7 @@ void TDbfFile::RaiseWriteError(const char* message) {
 }
 
 int32_t TDbfFile::AppendRecord(uint8_t* record) {
-  UnlinkLeftOutIndex();
+  MendHeaderBeforeWrite();
   const int32_t n = LockAppendSlot();
   FAppendSlot = n;
   // Released and forgotten on every way out: a later stamp must not take the slot for ours.
@@ -526,12 +515,14 @@ int32_t TDbfFile::AppendRecord(uint8_t* record) {
 }
 
 void TDbfFile::LockForEdit(int32_t recNo, uint8_t* buffer) {
+  // An edit that could never be written is refused before it begins.
+  if (WritesRefused()) RaiseCutShort();
   if (!TryLockSlot(recNo)) RaiseDbfError(STRING_RECORD_LOCKED);
   (void)ReadRecordAt(recNo, buffer);
   std::memcpy(FPrevBuffer.data(), buffer, FPrevBuffer.size());
   if (FLockField) {
     try {
-      UnlinkLeftOutIndex();
+      MendHeaderBeforeWrite();
     } catch (...) {
       UnlockSlot(recNo);
       throw;
@@ -547,7 +538,7 @@ void TDbfFile::LockForEdit(int32_t recNo, uint8_t* buffer) {
 }
 
 void TDbfFile::CommitEdit(int32_t recNo, uint8_t* buffer) {
-  UnlinkLeftOutIndex();
+  MendHeaderBeforeWrite();
   const uint8_t* prev = FPrevBuffer.data();
   // Index files whose keys moved to the new record; on any failure they move back, last first.
   // A file that fails puts back its own tags before it raises or refuses.

@@ -99,13 +99,17 @@ void CreateTable(const TCreateOptions& options) {
   }
 }
 
-void PackTable(const std::string& fileName, const std::vector<std::string>& ndxFiles) {
+void PackTable(const TTableOptions& options) {
+  const std::string& fileName = options.FileName;
   TDbfFile table;
   table.SetFileName(fileName);
   table.SetMode(amExclusiveOpen);
   table.SetMemoFileFactory(OpenMemoOfTable);
+  table.SetRepairCutShort(options.Repair);
   table.OpenTable();
   if (table.ForceClose()) throw EToolError(Format("\"%s\" is not a table the engine can use.", fileName));
+  RefuseCutShort(table, fileName, options.Repair);
+  const std::vector<std::string>& ndxFiles = options.NdxFiles;
   // The pack rebuilds every index the table has open: the production MDX, and these.
   for (const std::string& ndx : ndxFiles) table.AddIndex(std::filesystem::absolute(ndx).string(), {}, 0, false);
   const int32_t before = table.CountRecords();
@@ -136,5 +140,6 @@ void AddPackCommand(CLI::App& app) {
   CLI::App* pack = app.add_subcommand("pack", "remove deleted records and compact the memo file");
   pack->add_option("FILE", options->FileName, "table file")->required();
   AddNdxOption(*pack, options->NdxFiles);
-  pack->callback([options] { PackTable(options->FileName, options->NdxFiles); });
+  AddRepairOption(*pack, options->Repair);
+  pack->callback([options] { PackTable(*options); });
 }

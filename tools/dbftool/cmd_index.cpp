@@ -191,6 +191,7 @@ void AddIndexCommand(CLI::App& app) {
   createTag->excludes(createNdx);
   distinct->excludes("--unique")->excludes(createNdx);
   descending->excludes(createNdx);
+  AddRepairOption(*createCommand, create->Table.Repair);
   createCommand->callback([create] { Create(*create); });
 
   auto rebuild = std::make_shared<TIndexCommand>();
@@ -199,5 +200,6 @@ void AddIndexCommand(CLI::App& app) {
   AddTableOptions(*rebuildCommand, rebuild->Table);
   rebuildCommand->add_option("--tag", rebuild->Tag, "only this tag of the production MDX");
   AddNdxFiles(*rebuildCommand, *rebuild, "an NDX file to rebuild");
+  AddRepairOption(*rebuildCommand, rebuild->Table.Repair);
   rebuildCommand->callback([rebuild] { Rebuild(*rebuild); });
 }

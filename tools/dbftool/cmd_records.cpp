@@ -64,6 +64,7 @@ void AddAppendCommand(CLI::App& app) {
   CLI::App* append = app.add_subcommand("append", "add a record; prints its record number");
   AddTableOptions(*append, options->Table);
   AddNdxOption(*append, options->Table.NdxFiles);
+  AddRepairOption(*append, options->Table.Repair);
   append->add_option("NAME=VALUE", options->Assignments, "field values")->required();
   append->callback([options] { Append(*options); });
 }
@@ -73,6 +74,7 @@ void AddSetCommand(CLI::App& app) {
   CLI::App* set = app.add_subcommand("set", "change fields of a record");
   AddTableOptions(*set, options->Table);
   AddNdxOption(*set, options->Table.NdxFiles);
+  AddRepairOption(*set, options->Table.Repair);
   set->add_option("RECNO", options->RecNo, "record number, from 1")->required();
   set->add_option("NAME=VALUE", options->Assignments, "field values")->required();
   set->callback([options] { Set(*options); });
@@ -83,6 +85,7 @@ void AddDeleteCommand(CLI::App& app) {
   CLI::App* del = app.add_subcommand("delete", "mark a record deleted");
   AddTableOptions(*del, options->Table);
   AddNdxOption(*del, options->Table.NdxFiles);
+  AddRepairOption(*del, options->Table.Repair);
   del->add_option("RECNO", options->RecNo, "record number, from 1")->required();
   del->callback([options] { Delete(*options); });
 }

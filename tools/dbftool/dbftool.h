@@ -56,18 +56,27 @@ struct TTableOptions {
   // --ndx (commands that write): NDX files opened with the table, so that its writes keep
   // them right as they keep the production MDX.
   std::vector<std::string> NdxFiles;
+  // --repair (commands that write): a table cut short (its header counts more records than the
+  // file holds) is written, its first write storing the count the file holds.
+  bool Repair = false;
 };
 // Adds the FILE argument and --codepage / --ansi-codepage to a command.
 void AddTableOptions(CLI::App& command, TTableOptions& options);
 // Adds --ndx FILE (any number) to a command that writes records.
 void AddNdxOption(CLI::App& command, std::vector<std::string>& files);
+// Adds --repair to a command that writes.
+void AddRepairOption(CLI::App& command, bool& repair);
+// EToolError, naming both counts and --repair, for a table cut short when no repair was asked
+// for: a write would erase the only sign of the missing records.
+void RefuseCutShort(TDbfFile& file, const std::string& fileName, bool repair);
 
 // One table open through TDbf, with its fields' own translation off (see the top of this file).
 class TOpenTable {
  public:
   // Sets the ANSI code page, then opens read-only or for writing, shared or (`exclusive`)
-  // denying others write access. Engine errors pass; a table the engine refuses silently, or a
-  // text code page that cannot be converted, is an EToolError.
+  // denying others write access. Engine errors pass; a table the engine refuses silently, a
+  // text code page that cannot be converted, or a table cut short opened for writing without
+  // --repair, is an EToolError.
   TOpenTable(const TTableOptions& options, bool writable, bool exclusive = false);
   TDbf& Dataset() { return *FDataset; }
   TDbfFile& File() { return *FDataset->DbfFile(); }
