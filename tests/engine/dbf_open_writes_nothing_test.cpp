@@ -60,31 +60,31 @@ class OpenWritesNothingTest : public ::testing::Test {
 TEST_F(OpenWritesNothingTest, EveryOpenAndCloseLeavesTableMemoAndIndexFilesAsTheyWere) {
   struct {
     const char* Name;
-    std::function<void(OpenWritesNothingTest&)> Damage;
+    std::function<void()> Damage;
   } cases[] = {
-      {"intact", [](OpenWritesNothingTest&) {}},
+      {"intact", [] {}},
       {"cut short to two records",
-       [](OpenWritesNothingTest& t) {
-         const int32_t recordSize = t.RecordSize();
-         t.Edit([&](TBytes& b) { b.resize(GetLE16(&b[8]) + 2 * static_cast<size_t>(recordSize)); });
+       [this] {
+         const int32_t recordSize = RecordSize();
+         Edit([&](TBytes& b) { b.resize(GetLE16(&b[8]) + 2 * static_cast<size_t>(recordSize)); });
        }},
       {"count not yet raised, no end-of-file byte, memo bit clear, an old date",
-       [](OpenWritesNothingTest& t) {
-         t.Edit([](TBytes& b) {
+       [this] {
+         Edit([](TBytes& b) {
            PutLE32(&b[4], 3);
            b.pop_back();
            b[0] &= 0x7F;
            b[1] = 99;
          });
        }},
-      {"memo block size 0", [](OpenWritesNothingTest& t) { t.Edit([](TBytes& b) { PutLE16(&b[20], 0); }, "t.dbt"); }},
-      {"production index missing", [](OpenWritesNothingTest& t) { fs::remove(t.FDir.File("t.mdx")); }},
+      {"memo block size 0", [this] { Edit([](TBytes& b) { PutLE16(&b[20], 0); }, "t.dbt"); }},
+      {"production index missing", [this] { fs::remove(FDir.File("t.mdx")); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     for (const auto& entry : fs::directory_iterator(FDir.Path())) fs::remove(entry.path());
     MakeIndexedTable();
-    c.Damage(*this);
+    c.Damage();
     const TFolderBytes before = Snapshot();
 
     for (TAccessMode mode : {amSharedOpen, amExclusiveOpen, amReadOnly}) {
