@@ -129,6 +129,7 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::btnTotalsClick(QObject*) {
                      QString::fromUtf8("\nنوشته شود؟"),
                  mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
     return;
-  WriteTotals(files);
+  // Past RefuseWhileReadOnly a list cut short is one the user chose to go on with: repaired.
+  WriteTotals(files, false, static_cast<TDbf*>(dsDSKWOR.DataSet())->RepairCutShort());
   dsDSKKAR.DataSet()->Refresh();
 }

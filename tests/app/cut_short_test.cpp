@@ -87,6 +87,18 @@ TEST_F(CutShortTest, GoingOnLetsTheFirstWriteStoreTheCountTheFileHolds) {
   EXPECT_EQ(FileBytes(Temp(kHeaderFile)), headerBefore) << "the header table was not written";
 }
 
+// Gone on with, the list's totals are those of the rows the file holds: written as a repair,
+// the worker table's count with them, so that header and worker table agree again.
+TEST_F(CutShortTest, GoingOnTheTotalsAreWrittenWithTheWorkerTablesCount) {
+  ASSERT_NO_FATAL_FAILURE(OpenAnswering(mrYes));
+  const TShownDialog asked = CatchDialog([&] { window->btnTotals->click(); }, mrYes);
+  EXPECT_TRUE(asked.Message.endsWith(U(u"نوشته شود؟"))) << asked.Message.toStdString();
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+  EXPECT_EQ(TStoredTable::Read(Temp(kWorkerFile)).RecordCount, 10);
+  EXPECT_EQ(QString::fromStdString(TStoredTable::Read(Temp(kHeaderFile)).Field(1, "DSK_NUM")).trimmed(),
+            "10");
+}
+
 // Choosing another list leaves the read-only state behind with the list.
 TEST_F(CutShortTest, AWholeListOpenedAfterItIsEditable) {
   ASSERT_NO_FATAL_FAILURE(OpenAnswering(mrNo));

@@ -97,6 +97,8 @@ TEST_F(DbftoolCutShort, CommandsThatWriteRefuseItUnlessRepairIsGiven) {
       {"pack", table},
       {"index", "create", table, "--tag", "BYDD", "--expr", "DSW_DD"},
       {"index", "rebuild", table},
+      {"list", "totals", FFolder.Path().string(), "--write"},
+      {"list", "totals", FFolder.Path().string(), "--write", "--shares"},
   };
   for (const auto& command : commands) {
     SCOPED_TRACE(command[0]);
@@ -113,6 +115,19 @@ TEST_F(DbftoolCutShort, CommandsThatWriteRefuseItUnlessRepairIsGiven) {
   const json info = ParseJson(Dbftool({"info", table}));
   EXPECT_EQ(info["header_record_count"], 2);
   EXPECT_EQ(Dbftool({"pack", table}).Status, 0) << "a repaired table is whole";
+}
+
+// The totals of the two rows left would overwrite the header's count of the rows that are
+// missing; as a repair they are written, and the worker table's count with them.
+TEST_F(DbftoolCutShort, ListTotalsWriteAsARepairStoresTheWorkerTablesCount) {
+  CutShort();
+  const TRun run = Dbftool({"list", "totals", FFolder.Path().string(), "--write", "--repair"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(Le(ReadFile(Worker()), 4, 4), 2u);
+  const json totals = ParseJson(Dbftool({"list", "totals", FFolder.Path().string()}));
+  for (const json& total : totals) EXPECT_EQ(total["current"], total["computed"]) << total["field"];
+  EXPECT_EQ(totals[0]["field"], "DSK_NUM");
+  EXPECT_EQ(totals[0]["computed"], 2);
 }
 
 }  // namespace
