@@ -429,7 +429,9 @@ void TDbfFile::TakeAutoIncValues(uint8_t* record) {
 
 bool TDbfFile::AddToRecordCount(int32_t delta) {
   TSlotLock header(*this, 0);
-  LoadHeader();
+  // Exclusive modes keep the header until close: read again after a header write that failed,
+  // the file's older count would be taken for this open's.
+  if (Shared()) LoadHeader();
   const int32_t count = HeaderRecordCount();
   SetHeaderRecordCount(count + delta);
   if (Shared() && WriteError()) {
@@ -480,7 +482,8 @@ int32_t TDbfFile::AppendRecord(uint8_t* record) {
   size_t keyed = 0;      // index files that took the record's key
   bool counted = false;  // the header's count includes the record
   const TUndoOnFailure undo([&] {
-    // A count that cannot be taken back either is put right by the next open.
+    // A count that cannot be taken back either stays one ahead of the records: opens leave it
+    // so, and the table reads as cut short until a repair stores the count the file holds.
     if (counted) (void)AddToRecordCount(-1);
     RemoveKeys(keyed, n, record);
     ResetWriteError();
@@ -538,7 +541,12 @@ void TDbfFile::LockForEdit(int32_t recNo, uint8_t* buffer) {
 }
 
 void TDbfFile::CommitEdit(int32_t recNo, uint8_t* buffer) {
-  MendHeaderBeforeWrite();
+  try {
+    MendHeaderBeforeWrite();
+  } catch (...) {
+    UnlockSlot(recNo);
+    throw;
+  }
   const uint8_t* prev = FPrevBuffer.data();
   // Index files whose keys moved to the new record; on any failure they move back, last first.
   // A file that fails puts back its own tags before it raises or refuses.

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "dialogs/msgdlg_types.h"
+#include "engine/dbf.h"
 #include "platform/ui/dbgrid.h"
 #include "tests/app/editor_fixture.h"
 
