@@ -225,6 +225,8 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateDataSets() {
 
   for (TDbf* header : {DSKKAR1.get(), DSKKAR0.get()})
     header->BeforeInsert = [this](TDataSet* DataSet) { DSKKAR1BeforeInsert(DataSet); };
+  for (TDbf* table : {DSKKAR1.get(), DSKKAR0.get(), DSKWOR1.get(), DSKWOR0.get()})
+    table->BeforeEdit = [this](TDataSet*) { RefuseWhileReadOnly(); };
   for (TDbf* worker : {DSKWOR1.get(), DSKWOR0.get()}) {
     worker->BeforeInsert = [this](TDataSet* DataSet) { DSKWOR1BeforeInsert(DataSet); };
     worker->AfterDelete = [this](TDataSet* DataSet) { DSKWOR1AfterDelete(DataSet); };

@@ -144,6 +144,11 @@ public:
   // Orders the workers by the grid column (ascending, descending, then file order).
   void SortByColumn(int column);
 
+  // ---- A list with a table cut short (UnitMain_cutshort.cpp): a header counting more rows than
+  // the file holds, as a copy a failed transfer cut short leaves. The list opens read-only after
+  // a warning that offers to go on; going on lets the first write store the count the file holds.
+  bool ListReadOnly() const { return FListReadOnly; }
+
 protected:
   void closeEvent(QCloseEvent* event) override;  // FormClose
 
@@ -190,6 +195,16 @@ private:
   bool ListToolKey(uint16_t Key, TShiftState Shift);
   // Forgets what belongs to the list that was open: undo journal, find results, sort order.
   void ForgetListState();
+
+  // Cut short (UnitMain_cutshort.cpp). After both tables opened: warns of each table cut short
+  // and asks whether to go on.
+  void CheckCutShort(TDbf& header, TDbf& worker);
+  void SetListReadOnly(bool on);
+  // While the list is read-only: says so in Persian and aborts the action silently.
+  void RefuseWhileReadOnly();
+  // The status line's word on a read-only list; empty otherwise.
+  QString ReadOnlyStatusText() const;
+  bool FListReadOnly = false;
 
   // Undo (UnitMain_undo.cpp).
   void CreateUndo(TDataSet& table);

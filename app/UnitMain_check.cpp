@@ -110,6 +110,9 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::lvFindingsActivate(QTreeWidget
 
 void TfrmCollectiveSecurityInsuranceFloppyEditor::btnTotalsClick(QObject*) {
   const TListPairFiles files = OpenPairFiles();
+  // Totals from the rows of a list cut short would overwrite the header's count of the rows
+  // that are missing.
+  RefuseWhileReadOnly();
   QString changes;
   for (const TListTotal& total : ComputeTotals(ReadListPair(files))) {
     if (!total.Differs()) continue;
@@ -126,6 +129,7 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::btnTotalsClick(QObject*) {
                      QString::fromUtf8("\nنوشته شود؟"),
                  mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
     return;
-  WriteTotals(files);
+  // Past RefuseWhileReadOnly a list cut short is one the user chose to go on with: repaired.
+  WriteTotals(files, false, static_cast<TDbf*>(dsDSKWOR.DataSet())->RepairCutShort());
   dsDSKKAR.DataSet()->Refresh();
 }

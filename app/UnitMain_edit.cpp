@@ -29,6 +29,7 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::DSKWOR1BeforeInsert(TDataSet*)
 
 // The grid is one row tall: a second row added there could be neither seen nor deleted.
 void TfrmCollectiveSecurityInsuranceFloppyEditor::DSKKAR1BeforeInsert(TDataSet* DataSet) {
+  RefuseWhileReadOnly();
   if (!DataSet->IsEmpty()) Abort();
 }
 
@@ -96,5 +97,5 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::dsDSKWORDataChange(TDataSource
                          .arg(worker->RecNo())
                          .arg(QString::fromUtf8(" از "))
                          .arg(worker->RecordCount()) +
-                     FilterCountText() + FindStatusText());
+                     FilterCountText() + FindStatusText() + ReadOnlyStatusText());
 }

@@ -59,8 +59,11 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::eFileChange(QObject*) {
   }
   FFileText = eFile->text();
   ForgetListState();
-  for (TDbf* dataSet : {DSKKAR0.get(), DSKWOR0.get(), DSKKAR1.get(), DSKWOR1.get()})
+  for (TDbf* dataSet : {DSKKAR0.get(), DSKWOR0.get(), DSKKAR1.get(), DSKWOR1.get()}) {
     dataSet->Close();
+    dataSet->SetRepairCutShort(false);
+  }
+  SetListReadOnly(false);
 
   const std::string path = Trim(eFile->text().toStdString());
   if (!ListFileExists(path)) return;  // most keystrokes while a path is typed
@@ -110,4 +113,5 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::OpenPair(const std::string& fo
   worker->Open();
   TypeNumbersWithinTheFile(*header);
   TypeNumbersWithinTheFile(*worker);
+  CheckCutShort(*header, *worker);
 }

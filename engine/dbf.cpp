@@ -87,6 +87,11 @@ void TDbf::SetTableLevel(int value) {
   FTableLevel = value;
 }
 
+void TDbf::SetRepairCutShort(bool value) {
+  FRepairCutShort = value;
+  if (FDbfFile) FDbfFile->SetRepairCutShort(value);
+}
+
 void TDbf::SetShowDeleted(bool value) {
   if (value == FShowDeleted) return;
   FShowDeleted = value;
@@ -172,6 +177,7 @@ std::unique_ptr<TDbfFile> TDbf::NewTableFile(TAccessMode mode) const {
     file->SetMode(IsCreateMode(mode) ? amMemoryCreate : amMemoryOpen);
   }
   file->SetAutoCreate(false);
+  file->SetRepairCutShort(FRepairCutShort);
   file->SetDateTimeHandling(FDateTimeHandling);
   file->SetOnLocaleError(OnLocaleError);
   file->SetOnIndexMissing(OnIndexMissing);

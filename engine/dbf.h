@@ -126,6 +126,11 @@ class TDbf : public TDataSet {
   void SetExclusive(bool value) { FExclusive = value; }
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool value) { FReadOnly = value; }
+  // Whether a table cut short (TDbfFile::CutShort) may be written, its first write then storing
+  // the count the file holds; without it every write to such a table raises EDbfError. Also
+  // taken by an open table.
+  bool RepairCutShort() const { return FRepairCutShort; }
+  void SetRepairCutShort(bool value);
   TDateTimeHandling DateTimeHandling() const { return FDateTimeHandling; }
   void SetDateTimeHandling(TDateTimeHandling value) { FDateTimeHandling = value; }
   // 3, 4, 7 or 25; other values are ignored. Opening sets it from the file. REQUIRES: inactive.
@@ -316,6 +321,7 @@ class TDbf : public TDataSet {
   std::string FFilePath;
   std::string FFilePathFull;
   bool FReadOnly = false;
+  bool FRepairCutShort = false;
   TRecordBuffer FSpareRecordBuffer = nullptr;
   int32_t FLockedRecordNo = -1;
   uint8_t FLanguageId = 0;

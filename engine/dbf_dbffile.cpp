@@ -63,12 +63,13 @@ void TDbfFile::SetRecordLength(int32_t bytes) {
 void TDbfFile::OpenTable() {
   if (Active()) return;
   FForceClose = false;
-  FStampPending = false;
-  FDropMdxLink = false;
+  FCutShort = false;
   FMdxLeftOut = false;
   FMdxMismatch.reset();
   OpenStorage();
-  if (IsCreateMode(Mode())) return;
+  // A header written new by WriteNewHeader needs no mending.
+  FHeaderMended = IsCreateMode(Mode());
+  if (FHeaderMended) return;
   try {
     // A pack stopped between putting the table and its companions in place is finished before
     // anything else is read, so that the table never meets a memo or index file of its
@@ -78,7 +79,6 @@ void TDbfFile::OpenTable() {
     if (FForceClose) return;
     OpenMemoFile();
     OpenProductionIndex();
-    if (FStampPending) WriteOpenStamp();
     for (auto& index : FIndexFiles) index->OpenIndex();
     // A pack reopens the table while it is exclusive: its companions give that back with it.
     for (auto& index : FIndexFiles) index->FollowExclusive(*this);
@@ -111,10 +111,7 @@ void TDbfFile::RecogniseTable() {
   SetHeaderLength(headerLength);
   ReadLanguage();
   ReadDescriptors();
-  // Only a table whose descriptors read cleanly gets its count corrected: a file refused as
-  // invalid is never written to.
-  CheckRecordCount();
-  UpdateMemoBit();
+  FCutShort = HeaderRecordCount() > CountRecords() && !AppendInFlight();
 }
 
 void TDbfFile::ReadLanguage() {
@@ -227,19 +224,13 @@ void TDbfFile::ReadFieldProperties(int32_t blockStart) {
   }
 }
 
-// The corrections of an open change only the buffer; WriteOpenStamp writes them.
-void TDbfFile::CheckRecordCount() {
-  const int32_t derived = CountRecords();
-  if (HeaderSize() < kDbfHeaderBase || HeaderRecordCount() == derived) return;
-  PutLE32(Header() + kDbfHeaderRecordCount, static_cast<uint32_t>(derived));
-  FStampPending = true;
-}
-
 // An appender raises the count before it writes its record and holds the record's slot until
-// then: such a count is right, only not yet borne out by the file. Asked under the header lock.
+// then: such a count is right, only not yet borne out by the file. Asked under the header lock
+// when it matters for a write. A read-only open cannot lock, and only reads: it takes no count
+// for such an append.
 bool TDbfFile::AppendInFlight() {
   const int32_t next = CountRecords() + 1;
-  if (HeaderRecordCount() < next) return false;
+  if (HeaderRecordCount() < next || Mode() == amReadOnly) return false;
   if (!TryLockSlot(next)) return true;
   UnlockSlot(next);
   return false;
@@ -251,25 +242,41 @@ void TDbfFile::UpdateMemoBit() {
     Header()[0] |= kDbfMemoBit;
   else
     Header()[0] &= static_cast<uint8_t>(~kDbfMemoBit);
-  FStampPending = true;
 }
 
-// Another process may have appended since this open read the header: the corrections go onto
-// the header as it is under the lock. A read-only open cannot write; its corrections stay in
-// its own view of the header.
-void TDbfFile::WriteOpenStamp() {
-  if (Mode() == amReadOnly) return;
+// Opening writes nothing, so that a session that only reads leaves every byte as it was (backup
+// and sync programs, and a clerk comparing checksums, see an untouched table as untouched); the
+// header is brought up to date here, with the first write, as dBase programs date the last
+// update. Another process may have appended since this open read the header: the mending goes
+// onto the header as it is under the lock. A header counting fewer records than the file holds
+// is taken to be an append that died before its count: the records are there and readable, so
+// the count takes them in. One counting more is a copy cut short, written only as a repair.
+void TDbfFile::MendHeaderBeforeWrite() {
+  RefuseWriteAroundIndex();
+  if (FHeaderMended) return;
   {
     TSlotLock header(*this, 0);
     LoadHeader();
-    if (!AppendInFlight()) CheckRecordCount();
+    const int32_t held = CountRecords();
+    const int32_t counted = HeaderRecordCount();
+    if (held != counted && !AppendInFlight()) {
+      if (counted > held && !FRepairCutShort) RaiseCutShort();
+      PutLE32(Header() + kDbfHeaderRecordCount, static_cast<uint32_t>(held));
+    }
     UpdateMemoBit();
-    if (FDropMdxLink) Header()[kDbfHeaderMdxFlag] = 0;
+    if (FMdxLeftOut) Header()[kDbfHeaderMdxFlag] = 0;
     StampHeader();
+    // Exclusive modes keep header changes until close; these must be on disk first.
+    SaveHeader();
   }
-  // A stamp that could not be written is not reported (the table reads as it is); the flag it
-  // left must not turn the next write that succeeds into a reported failure.
-  ResetWriteError();
+  if (WriteError()) RaiseWriteError(STRING_WRITE_ERROR);
+  FMdxLeftOut = false;
+  FCutShort = false;
+  FHeaderMended = true;
+}
+
+void TDbfFile::RaiseCutShort() {
+  RaiseDbfError(Format(STRING_TABLE_CUT_SHORT, FileName(), CountRecords(), HeaderRecordCount()));
 }
 
 void TDbfFile::OpenMemoFile() {
@@ -303,28 +310,10 @@ void TDbfFile::OpenProductionIndex() {
   }
   bool deleteLink = true;
   if (FOnIndexMissing) FOnIndexMissing(deleteLink);
-  if (deleteLink) {
-    Header()[kDbfHeaderMdxFlag] = 0;
-    FDropMdxLink = true;
-    FStampPending = true;
-  } else {
+  if (deleteLink)
+    FMdxLeftOut = true;
+  else
     FForceClose = true;
-  }
-}
-
-void TDbfFile::UnlinkLeftOutIndex() {
-  RefuseWriteAroundIndex();
-  if (!FMdxLeftOut) return;
-  {
-    TSlotLock header(*this, 0);
-    LoadHeader();
-    Header()[kDbfHeaderMdxFlag] = 0;
-    StampHeader();
-    // Exclusive modes keep header changes until close; this one must be on disk first.
-    SaveHeader();
-  }
-  if (WriteError()) RaiseWriteError(STRING_WRITE_ERROR);
-  FMdxLeftOut = false;
 }
 
 TTableIndexFile* TDbfFile::FindIndexFile(const std::string& name) const {
@@ -444,7 +433,9 @@ void TDbfFile::TakeAutoIncValues(uint8_t* record) {
 
 bool TDbfFile::AddToRecordCount(int32_t delta) {
   TSlotLock header(*this, 0);
-  LoadHeader();
+  // Exclusive modes keep the header until close: read again after a header write that failed,
+  // the file's older count would be taken for this open's.
+  if (Shared()) LoadHeader();
   const int32_t count = HeaderRecordCount();
   SetHeaderRecordCount(count + delta);
   if (Shared() && WriteError()) {
@@ -479,7 +470,7 @@ void TDbfFile::RaiseWriteError(const char* message) {
 }
 
 int32_t TDbfFile::AppendRecord(uint8_t* record) {
-  UnlinkLeftOutIndex();
+  MendHeaderBeforeWrite();
   const int32_t n = LockAppendSlot();
   FAppendSlot = n;
   // Released and forgotten on every way out: a later stamp must not take the slot for ours.
@@ -495,7 +486,8 @@ int32_t TDbfFile::AppendRecord(uint8_t* record) {
   size_t keyed = 0;      // index files that took the record's key
   bool counted = false;  // the header's count includes the record
   const TUndoOnFailure undo([&] {
-    // A count that cannot be taken back either is put right by the next open.
+    // A count that cannot be taken back either stays one ahead of the records: opens leave it
+    // so, and the table reads as cut short until a repair stores the count the file holds.
     if (counted) (void)AddToRecordCount(-1);
     RemoveKeys(keyed, n, record);
     ResetWriteError();
@@ -530,13 +522,15 @@ int32_t TDbfFile::AppendRecord(uint8_t* record) {
 }
 
 void TDbfFile::LockForEdit(int32_t recNo, uint8_t* buffer) {
+  // An edit that could never be written is refused before it begins.
   RefuseWriteAroundIndex();
+  if (WritesRefused()) RaiseCutShort();
   if (!TryLockSlot(recNo)) RaiseDbfError(STRING_RECORD_LOCKED);
   (void)ReadRecordAt(recNo, buffer);
   std::memcpy(FPrevBuffer.data(), buffer, FPrevBuffer.size());
   if (FLockField) {
     try {
-      UnlinkLeftOutIndex();
+      MendHeaderBeforeWrite();
     } catch (...) {
       UnlockSlot(recNo);
       throw;
@@ -552,7 +546,12 @@ void TDbfFile::LockForEdit(int32_t recNo, uint8_t* buffer) {
 }
 
 void TDbfFile::CommitEdit(int32_t recNo, uint8_t* buffer) {
-  UnlinkLeftOutIndex();
+  try {
+    MendHeaderBeforeWrite();
+  } catch (...) {
+    UnlockSlot(recNo);
+    throw;
+  }
   const uint8_t* prev = FPrevBuffer.data();
   // Index files whose keys moved to the new record; on any failure they move back, last first.
   // A file that fails puts back its own tags before it raises or refuses.

@@ -168,18 +168,37 @@ class TDbfFile : public TPagedFile {
   // a production index left out that way is unlinked before the first write (see below).
   void SetIndexFileFactory(TIndexFileFactory factory) { FIndexFileFactory = std::move(factory); }
 
+  // Whether the first write may repair a table cut short (see CutShort): it then stores the
+  // count the file holds. Off by default: such a table refuses every write.
+  bool RepairCutShort() const { return FRepairCutShort; }
+  void SetRepairCutShort(bool repair) { FRepairCutShort = repair; }
+
   // ---- Open and close ----
   // Opens the file; outside the create modes reads and checks header and descriptors (EDbfError
-  // "Invalid DBF file." for what cannot be a table), opens the companions and stamps a changed
-  // header. Does nothing while open. A table that cannot be used sets ForceClose() instead.
+  // "Invalid DBF file." for what cannot be a table) and opens the companions. Writes nothing:
+  // what the header needs (count, memo bit, index link, date) waits for the first write. Does
+  // nothing while open. A table that cannot be used sets ForceClose() instead.
   void OpenTable();
   void CloseTable();
   bool ForceClose() const { return FForceClose; }
+  // The open found the header counting more records than the file holds (a copy cut short),
+  // other than by an append in flight. Every record the file holds reads as usual.
+  bool CutShort() const { return FCutShort; }
+  // Whether writes are refused: cut short, and no repair asked for.
+  bool WritesRefused() const { return FCutShort && !FRepairCutShort; }
 
   // ---- Header and field definitions ----
   void ReadDescriptors();
   // Today's date into the header, header marked modified, 0x1A after the last record.
   void StampHeader();
+  // Once an open, before its first write (the record writes below call it; a caller that writes
+  // the header itself calls it first): under the header lock, over the header as it is on
+  // disk, stores the record count the file holds (unless an append is in flight), the memo bit,
+  // the unlinking of a production index that is missing or was left out for want of a factory,
+  // and today's date, and writes it. Every call first refuses a write around an index of another
+  // language (RefusesWrites). EDbfError STRING_TABLE_CUT_SHORT for a table cut short without
+  // RepairCutShort(); EDbfWriteError when the header cannot be written.
+  void MendHeaderBeforeWrite();
   TDbfFieldDefs& FieldDefs() { return FFieldDefs; }
   const TDbfFieldDefs& FieldDefs() const { return FFieldDefs; }
   const TDbfFieldDef* LockField() const { return FLockField; }
@@ -215,9 +234,9 @@ class TDbfFile : public TPagedFile {
   void BlankRecord(uint8_t* buffer);
 
   // ---- Records (buffers are RecordSize() bytes) ----
-  // Every write below keeps every open index in step. A production index the open left out
-  // for want of an index factory is unlinked from the header (offset 28 = 0) before the first
-  // write, so that no program trusts an index the table has moved away from. One made for
+  // Every write below keeps every open index in step. The first write of an open mends the
+  // header before anything else (MendHeaderBeforeWrite); a table cut short without a repair
+  // asked for refuses it with EDbfError, STRING_TABLE_CUT_SHORT. A production index made for
   // another language and not kept (lsNotOpen, lsNoEdit) stops every write below, and a pack,
   // with EDbfError naming the file and both drivers.
   bool RefusesWrites() const;
@@ -226,7 +245,7 @@ class TDbfFile : public TPagedFile {
   // violation) leave count, file and indexes as they were.
   int32_t AppendRecord(uint8_t* record);
   // Locks the record (one attempt: EDbfError "Record locked."), reads it into `buffer` and keeps
-  // it as the previous record.
+  // it as the previous record. Refused first when WritesRefused().
   void LockForEdit(int32_t recNo, uint8_t* buffer);
   // Updates the indexes, writes the record and unlocks it. A refused key leaves it locked and
   // unwritten; a failed write raises EDbfWriteError after unlocking.
@@ -292,19 +311,15 @@ class TDbfFile : public TPagedFile {
   void RecogniseTable();
   void ReadLanguage();
   void ReadFieldProperties(int32_t blockStart);
-  void CheckRecordCount();
+  // EDbfError STRING_TABLE_CUT_SHORT with the counts as they are now.
+  [[noreturn]] void RaiseCutShort();
   bool AppendInFlight();
   void UpdateMemoBit();
-  // Writes the corrections of the open (count, memo bit, index link) and the stamp.
-  void WriteOpenStamp();
   void OpenMemoFile();
   void OpenProductionIndex();
   // Carries out OnLocaleError's lsRebuild or lsDrop for the production index.
   void SettleIndexLanguage();
   void RefuseWriteAroundIndex() const;
-  // Unlinks a production index the open left out, once, before the first write; first refuses
-  // a write around an index of another language.
-  void UnlinkLeftOutIndex();
   void TakeAutoIncValues(uint8_t* record);
   void StampLockField(uint8_t* record) const;
   // Changes the header's record count under the header lock, over the header as it is then.
@@ -332,8 +347,9 @@ class TDbfFile : public TPagedFile {
   TDateTimeHandling FDateTimeHandling = dtBDETimeStamp;
   bool FCopyDateTimeAsString = false;
   bool FForceClose = false;
-  bool FStampPending = false;  // the open changed the header: stamp it once
-  bool FDropMdxLink = false;   // the open found the production index missing
+  bool FHeaderMended = false;  // this open's first write has mended the header
+  bool FCutShort = false;
+  bool FRepairCutShort = false;
   bool FMdxLeftOut = false;    // the header links a production index no write keeps right
   // The production index's language mismatch, and the answer it was given.
   std::optional<TLocaleMismatch> FMdxMismatch;

@@ -85,6 +85,7 @@ void TDbfFile::AddIndex(const std::string& name, const std::string& expression, 
       began = InExclusive();
     }
     RequireExclusive();
+    MendHeaderBeforeWrite();
     if (!ownFile && index->FindTag(name) >= 0) index->DeleteTag(name);
     index->CreateTag(UpperCase(expression), name, options);
     madeTag = true;

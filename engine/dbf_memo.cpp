@@ -55,8 +55,8 @@ void TMemoFile::OpenMemo() {
     SetBlockSize(blockSize);
     MarkHeaderModified();
   }
-  SetRecordLength(GetBlockSize());
-  if (!UsableStoredBlockSize()) RepairBlockSize();
+  // An unusable block size is read as 512 and mended by the first memo written at the end.
+  SetRecordLength(UsableStoredBlockSize() ? GetBlockSize() : kDefaultMemoBlockSize);
   FBuffer.assign(static_cast<size_t>(RecordSize()) + 2, 0);  // the two extra bytes stay zero
   FOpened = true;
 }
@@ -66,28 +66,6 @@ void TMemoFile::OpenMemo() {
 bool TMemoFile::UsableStoredBlockSize() {
   const int32_t stored = GetBlockSize();
   return stored != 0 && (IsLevel3(*this) || stored >= kLengthHeaderSize);
-}
-
-// The header is written whole: written without its lock, it would put back a next free block
-// that another process's append has just moved on, and the next memo would overwrite that one.
-// So the repair is made under the lock, on the header read again, or not at all: read-only, or
-// while another process holds the lock, the file keeps its block size, which every reader
-// (this one included) takes as 512 all the same.
-void TMemoFile::RepairBlockSize() {
-  SetRecordLength(kDefaultMemoBlockSize);  // the header lock's range is one block
-  if (Mode() == amReadOnly || !TryLockSlot(0)) return;
-  LoadHeader();
-  const bool repair = !UsableStoredBlockSize();
-  if (repair) {
-    SetBlockSize(kDefaultMemoBlockSize);
-    MarkHeaderModified();
-    SaveHeader();
-    // Unwritten, the repair loses nothing; the file keeps what it had.
-    ResetWriteError();
-  }
-  UnlockSlot(0);
-  // Another process may have repaired it meanwhile.
-  if (!repair) SetRecordLength(GetBlockSize());
 }
 
 void TMemoFile::CloseMemo() {
@@ -186,6 +164,9 @@ void TMemoFile::StoreMemo(int32_t& blockNo, int32_t readSize, TStream& stream) {
     LockSlot(0);
     // Another process may have appended since this header was read.
     if (Shared()) LoadHeader();
+    // The header goes back whole with the new next free block: a block size memos cannot be
+    // read in goes back as the 512 every reader takes it for.
+    if (!UsableStoredBlockSize()) SetBlockSize(kDefaultMemoBlockSize);
     block = std::max(FirstFreeBlock(), FirstDataBlock(blockSize));
     // A next free block past the end of the file can only come from a damaged header; the
     // end of the file is free as well and does not grow the file by the damage.

@@ -80,8 +80,6 @@ class TMemoFile : public TPagedFile {
  private:
   // Whether the header's block size is one memos can be read in.
   bool UsableStoredBlockSize();
-  // Reads the file in blocks of 512 and, where it may, writes that size into the header.
-  void RepairBlockSize();
   // Reads block n into the buffer, zero-filling a short read; returns the bytes read.
   int32_t ReadBlock(int32_t n);
   void LoadLengthPrefixed(int32_t blockNo, int32_t length, TStream& stream);

@@ -279,7 +279,7 @@ void CompleteStoppedPackAtOpen(const std::string& tableFileName, bool openForWri
 void TDbfFile::PackFile() {
   if (RecordSize() == 0) return;
   RequireExclusive();
-  RefuseWriteAroundIndex();
+  MendHeaderBeforeWrite();
   if (IsMemoryMode(Mode())) {
     PackInPlace(*this);
     return;

@@ -76,6 +76,14 @@ inline constexpr char STRING_NUMBER_TOO_WIDE[] = "Number does not fit in field \
 inline constexpr char STRING_INTEGER_OUT_OF_RANGE[] =
     "Number %d cannot be stored in field \"%s\", which holds %d to %d.";
 
+// ---- Records ----
+// Refusal to write a table whose header counts more records than the file holds (a copy cut
+// short): writing would store a count that erases the only sign of the missing rows unless the
+// caller asked for that repair; placeholders: the file name, the records the file holds, the
+// records its header counts.
+inline constexpr char STRING_TABLE_CUT_SHORT[] =
+    "\"%s\" holds %d of the %d records its header counts; it is written only as a repair.";
+
 // ---- Pack ----
 // A record of the table could not be read while packing; placeholder: its record number.
 inline constexpr char STRING_PACK_READ_ERROR[] = "Cannot read record %d; the table was not packed.";

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "engine/dbf_dbffile.h"
 #include "list/list_schema.h"
@@ -98,17 +99,29 @@ std::vector<TListTotal> ComputeTotals(const TListPair& pair, bool recomputeShare
   return sums.Totals(pair.Header, pair.HeaderRecNo());
 }
 
-int WriteTotals(const TListPairFiles& files, bool recomputeShares) {
+int WriteTotals(const TListPairFiles& files, bool recomputeShares, bool repairCutShort) {
   const TListPair pair = ReadListPair(files);
   const int headerRecNo = pair.HeaderRecNo();
   if (headerRecNo == 0) throw std::runtime_error("The header table has no row.");
   int written = 0;
 
+  TDbfFile workers;
+  TDbfFile header;
+  for (auto [table, fileName] :
+       {std::pair{&workers, files.WorkerFile}, std::pair{&header, files.HeaderFile}}) {
+    table->SetFileName(fileName);
+    table->SetMode(amSharedOpen);
+    table->SetRepairCutShort(repairCutShort);
+    table->OpenTable();
+  }
+  // Totals of the rows a table cut short still holds would overwrite the header's count of the
+  // rows it lacks: without a repair the engine refuses here, before anything is written; as a
+  // repair the table first stores the count it holds, the worker table's only write unless the
+  // shares are recomputed.
+  for (TDbfFile* table : {&workers, &header})
+    if (table->CutShort()) table->MendHeaderBeforeWrite();
+
   if (recomputeShares) {
-    TDbfFile workers;
-    workers.SetFileName(files.WorkerFile);
-    workers.SetMode(amSharedOpen);
-    workers.OpenTable();
     const int share = FieldIndex(workers, "DSW_BIME");
     const int covered = pair.Worker.ColumnOf("DSW_MASH");
     std::vector<uint8_t> record(static_cast<size_t>(workers.RecordSize()));
@@ -121,13 +134,9 @@ int WriteTotals(const TListPairFiles& files, bool recomputeShares) {
       workers.CommitEdit(recNo, record.data());
       ++written;
     }
-    workers.CloseTable();
   }
+  workers.CloseTable();
 
-  TDbfFile header;
-  header.SetFileName(files.HeaderFile);
-  header.SetMode(amSharedOpen);
-  header.OpenTable();
   std::vector<uint8_t> record(static_cast<size_t>(header.RecordSize()));
   bool locked = false;
   for (const TListTotal& total : ComputeTotals(pair, recomputeShares)) {

@@ -69,4 +69,7 @@ private:
 // through the engine (shared access: "Record locked." when another program edits the row).
 // With `recomputeShares` also each worker's DSW_BIME that R8 computes otherwise, one
 // record write per such worker, before the header. Answers how many fields were written.
-int WriteTotals(const TListPairFiles& files, bool recomputeShares = false);
+// A table of the pair cut short (its header counts rows the file lacks) is refused, EDbfError
+// before anything is written, unless `repairCutShort`: then it first stores the count it holds.
+int WriteTotals(const TListPairFiles& files, bool recomputeShares = false,
+                bool repairCutShort = false);

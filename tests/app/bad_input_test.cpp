@@ -1,7 +1,8 @@
 // Damaged list files chosen in the editor: a worker table that is not a table, or is cut short
 // inside its descriptors, is refused in the right-to-left dialog with the engine's message,
 // nothing stays open and no byte of either file changes; one cut inside a record, or whose
-// header claims more records than the file holds, opens with the records the file has.
+// header claims more records than the file holds, opens read-only with the records the file
+// has, after a warning that names both counts.
 #include <fstream>
 #include <functional>
 
@@ -83,8 +84,12 @@ TEST_F(BadInputTest, WorkerTableShorterThanItsHeaderSaysShowsTheRecordsItHolds) 
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Folder);
     const fs::path worker = DamagedPair(c.Folder, c.Damage);
-    EXPECT_FALSE(CatchDialog([&] { ChooseFile(worker); }).Shown);
+    const TShownDialog warned = CatchDialog([&] { ChooseFile(worker); });
+    EXPECT_TRUE(warned.Message.startsWith(U(u"فايل «DSKWOR0593.DBF» ") + QString::number(c.Records) +
+                                          U(u" رديف دارد، اما سرآيند آن ")))
+        << warned.Message.toStdString();
     ASSERT_TRUE(window->DSKWOR1->Active());
+    EXPECT_TRUE(window->ListReadOnly());
     EXPECT_EQ(Worker()->RecordCount(), c.Records);
   }
 }

@@ -37,14 +37,10 @@ protected:
     workerBefore = FileBytes(Temp(kWorkerFile));
   }
 
-  // Whether the tables hold what they held at open, the date stamped by the open aside.
+  // Whether the tables hold, byte for byte, what they held at open.
   void ExpectUnchanged(bool header, bool worker) {
-    if (header) {
-      EXPECT_EQ(WithoutDateStamp(FileBytes(Temp(kHeaderFile))), WithoutDateStamp(headerBefore));
-    }
-    if (worker) {
-      EXPECT_EQ(WithoutDateStamp(FileBytes(Temp(kWorkerFile))), WithoutDateStamp(workerBefore));
-    }
+    if (header) EXPECT_EQ(FileBytes(Temp(kHeaderFile)), headerBefore);
+    if (worker) EXPECT_EQ(FileBytes(Temp(kWorkerFile)), workerBefore);
   }
 
   static constexpr const char* kHeaderFile = "newer/DSKKAR0593.DBF";

@@ -22,8 +22,8 @@ class TDataSet;
 // The whole content of a file.
 std::string FileBytes(const std::filesystem::path& path);
 
-// A table file's bytes without its header's date of last update (bytes 1 to 3), which every
-// open of a table stamps with today's date even when nothing else is written.
+// A table file's bytes without its header's date of last update (bytes 1 to 3), which the first
+// write of a session stamps with today's date.
 std::string WithoutDateStamp(std::string tableBytes);
 
 // A table file as stored, parsed here without the engine: header and record sizes, each

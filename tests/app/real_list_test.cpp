@@ -84,10 +84,11 @@ TEST_F(RealListTest, SurnameEditChangesOnlyThatField) {
     if (i == recNo) continue;
     EXPECT_EQ(after.Record(i), before.Record(i)) << "record " << i;
   }
-  // The open stamps today's date; the rest of the header stays.
+  // The edit, the first write, stamps today's date; the rest of the header stays, and the
+  // header table, not written, keeps every byte.
   EXPECT_EQ(after.Bytes.substr(4, before.HeaderSize - 4),
             before.Bytes.substr(4, before.HeaderSize - 4));
-  EXPECT_EQ(WithoutDateStamp(FileBytes(header)), WithoutDateStamp(headerBefore));
+  EXPECT_EQ(FileBytes(header), headerBefore);
   EXPECT_EQ(DbfreadSummary(workers), dbfreadBefore);
 }
 

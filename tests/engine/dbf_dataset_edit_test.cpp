@@ -206,8 +206,7 @@ TEST_F(DbfEditTest, ExclusiveRequestOnAReadOnlyDatasetMakesItWritableForAWhile) 
   EXPECT_FALSE(FDbf->CanModify());
 }
 
-// A read-only open cannot write the header its open stamps; nothing reports that, so nothing
-// of it may be left to make the first writes after RequestExclusive look failed.
+// A read-only open made exclusive writes its first records as any writable open does.
 TEST_F(DbfEditTest, AReadOnlyDatasetMadeExclusivePostsAndAppendsWithoutError) {
   FDbf->SetReadOnly(true);
   FDbf->Open();
@@ -223,13 +222,13 @@ TEST_F(DbfEditTest, AReadOnlyDatasetMadeExclusivePostsAndAppendsWithoutError) {
   EXPECT_EQ(HeaderRecordCount(FFile), 6);
 }
 
-// The same for a writable open whose header stamp found the disk full: the stamp is not
-// reported, and a post that then succeeds is not reported as failed either.
-TEST_F(DbfEditTest, AHeaderStampThatFailedAtOpenDoesNotFailTheFirstPost) {
+// An open on a full disk has nothing to fail: it writes nothing, and the posts after it succeed.
+TEST_F(DbfEditTest, AnOpenOnAFullDiskWritesNothingAndThePostsAfterItSucceed) {
   TFaultyOs os;
   TOsServicesOverride use(os);
   os.FailWritesFrom(1);
   FDbf->Open();
+  EXPECT_EQ(os.Writes(), 0);
   os.StopFailing();
   EXPECT_NO_THROW(EditName(*FDbf, 2, "two"));
   FDbf->Append();

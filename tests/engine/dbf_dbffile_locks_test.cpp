@@ -133,27 +133,37 @@ TEST_F(LocksTest, WithoutLocksADatasetAppendEditAndDeleteEndWithTheLockError) {
   EXPECT_EQ(HeaderRecordCount(FPath), 1);
 }
 
-// The open of a level-4 table stamps its header, which must happen under the header lock; a
-// read-only open writes nothing and so needs no lock.
-TEST_F(LocksTest, AnOpenThatStampsTheHeaderNeedsItsLockAReadOnlyOpenNone) {
-  WriteFileBytes(FPath, BuildTable(0x03, {{"N", 'C', 2}}, {"a"}));
+// An open writes nothing and so takes no lock; the first write mends the header under the header
+// lock, and without it writes nothing.
+TEST_F(LocksTest, AnOpenTakesNoLockTheFirstWriteNeedsTheHeaderLock) {
+  const TBytes bytes = BuildTable(0x03, {{"N", 'C', 2}}, {"a"});
+  WriteFileBytes(FPath, bytes);
   TFaultyOs os;
   TOsServicesOverride use(os);
   os.FailLocksFrom(1);
-  EXPECT_EQ(ErrorOf([&] { OpenDbf(FPath, amSharedOpen); }), LockFailure(FPath));
-  std::unique_ptr<TDbfFile> reader;
-  EXPECT_EQ(ErrorOf([&] { reader = OpenDbf(FPath, amReadOnly); }), "");
-  EXPECT_EQ(os.LockCalls(), 1);
-  EXPECT_EQ(reader->CountRecords(), 1);
+  std::unique_ptr<TDbfFile> file;
+  EXPECT_EQ(ErrorOf([&] { file = OpenDbf(FPath, amSharedOpen); }), "");
+  EXPECT_EQ(os.LockCalls(), 0);
+  os.StopFailing();
+  TBytes record = Blank(*file);
+  file->LockForEdit(1, record.data());
+  os.FailLocksFrom(1);
+  EXPECT_EQ(ErrorOf([&] { file->CommitEdit(1, record.data()); }), LockFailure(FPath));
+  os.StopFailing();
+  file.reset();  // before the services it opened with go
+  EXPECT_EQ(ReadFileBytes(FPath), bytes);
 }
 
-// Another open appends between this open's reading of the header and its stamp.
-TEST_F(LocksTest, TheStampOfAnOpenKeepsTheCountAnotherOpenJustRaised) {
+// Another open appends between this open's reading of the header and its first write.
+TEST_F(LocksTest, TheFirstWriteKeepsTheCountAnotherOpenJustRaised) {
   WriteFileBytes(FPath, BuildTable(0x03, {{"N", 'C', 2}}, {"a"}));
   auto other = OpenDbf(FPath);
   TBeforeHeaderLock os([&] { Append(*other); });
   TOsServicesOverride use(os);
   auto file = OpenDbf(FPath);
+  TBytes record = Blank(*file);
+  file->LockForEdit(1, record.data());
+  file->CommitEdit(1, record.data());
   EXPECT_EQ(HeaderRecordCount(FPath), 2);
   EXPECT_EQ(file->HeaderRecordCount(), 2);
   file.reset();
@@ -169,6 +179,7 @@ TEST_F(LocksTest, AnOpenLeavesTheCountOfAnAppendInFlight) {
   ASSERT_TRUE(appender->TryLockSlot(2));
   appender->SetHeaderRecordCount(2);
   auto file = OpenDbf(FPath);
+  EXPECT_FALSE(file->CutShort()) << "an append in flight taken for a copy cut short";
   EXPECT_EQ(HeaderRecordCount(FPath), 2);
   TBytes record = Blank(*appender);
   appender->WriteRecordAt(2, record.data());

@@ -1,5 +1,5 @@
-// Opening tables: level and language recognition, header and descriptor checks, record-count
-// correction, header stamping, field properties, and tables written by other programs
+// Opening tables: level and language recognition, header and descriptor checks, the record
+// counts of header and file, field properties, and tables written by other programs
 // (fixtures, python3-dbf and shapelib at test time) read with the definitions they wrote.
 #include <gtest/gtest.h>
 
@@ -103,24 +103,39 @@ TEST_F(DbfFileOpenTest, RefusedTablesAreNotWrittenTo) {
   EXPECT_EQ(ReadFileBytes(path), bytes);
 }
 
-TEST_F(DbfFileOpenTest, RecordCountIsCorrectedFromTheFileAndTheHeaderStamped) {
-  std::vector<std::string> records(12, "row");
-  TBytes bytes = BuildTable(0x03, kNameAge, records);
-  PutLE32(&bytes[4], 10);
-  bytes[1] = 99;
-  std::string path = Write(bytes);
-  auto file = OpenDbf(path, amSharedOpen);
-  EXPECT_EQ(file->HeaderRecordCount(), 12);
-  TBytes after = ReadFileBytes(path);
-  EXPECT_EQ(GetLE32(&after[4]), 12u);
-  EXPECT_EQ(std::string(after.begin() + 1, after.begin() + 4), Today());
+// Every record the file holds reads, whichever way header and file disagree; only a header that
+// counts records the file lacks marks the table cut short.
+TEST_F(DbfFileOpenTest, RecordCountsOfHeaderAndFileAreBothKept) {
+  struct {
+    const char* Name;
+    uint32_t Counted;
+    bool CutShort;
+  } cases[] = {{"agreeing", 12, false}, {"not yet counted", 10, false}, {"cut short", 652, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBytes bytes = BuildTable(0x03, kNameAge, std::vector<std::string>(12, "row"));
+    PutLE32(&bytes[4], c.Counted);
+    const std::string path = Write(bytes);
+    for (TAccessMode mode : {amSharedOpen, amExclusiveOpen, amReadOnly}) {
+      auto file = OpenDbf(path, mode);
+      EXPECT_EQ(file->HeaderRecordCount(), static_cast<int32_t>(c.Counted));
+      EXPECT_EQ(file->CountRecords(), 12);
+      EXPECT_EQ(file->CutShort(), c.CutShort);
+      file->CloseTable();
+      EXPECT_EQ(ReadFileBytes(path), bytes);
+    }
+  }
 }
 
-TEST_F(DbfFileOpenTest, OpeningReadWriteStampsTodayAndRestoresTheEndOfFileByte) {
+TEST_F(DbfFileOpenTest, TheFirstWriteStampsTodayAndRestoresTheEndOfFileByte) {
   TBytes bytes = BuildTable(0x03, kNameAge, {"a", "b"});
   bytes.pop_back();  // no 0x1A after the last record
   std::string path = Write(bytes);
-  OpenDbf(path, amExclusiveOpen)->CloseTable();
+  auto file = OpenDbf(path, amExclusiveOpen);
+  TBytes record(static_cast<size_t>(file->RecordSize()));
+  file->LockForEdit(1, record.data());
+  file->CommitEdit(1, record.data());
+  file->CloseTable();
   TBytes after = ReadFileBytes(path);
   ASSERT_EQ(after.size(), bytes.size() + 1);
   EXPECT_EQ(after.back(), 0x1A);
@@ -146,7 +161,11 @@ TEST_F(DbfFileOpenTest, MemoBitFollowsTheMemoFieldsBelowLevel25) {
                {0x02, {{"NOTE", 'M', 4}}, 0x02}};
   for (const auto& c : cases) {
     std::string path = Write(BuildTable(c.Version, c.Fields));
-    OpenDbf(path, amExclusiveOpen)->CloseTable();
+    auto file = OpenDbf(path, amExclusiveOpen);
+    TBytes record(static_cast<size_t>(file->RecordSize()));
+    file->BlankRecord(record.data());
+    file->AppendRecord(record.data());
+    file->CloseTable();
     EXPECT_EQ(ReadFileBytes(path)[0], c.Want);
   }
 }

@@ -160,10 +160,19 @@ TEST_F(RecordsTest, WriteFailuresDuringAppendAndCommitKeepTheTableConsistent) {
         auto reopened = OpenDbf(FPath, amExclusiveOpen);
         int32_t count = reopened->CountRecords();
         EXPECT_TRUE(count == 2 || count == 3) << n;
-        EXPECT_EQ(reopened->HeaderRecordCount(), count) << n;
+        // Only a shared append that put its count on disk, when every write after fails, cannot
+        // take it back: the count stays one ahead, and since the open writes nothing the table
+        // reads as cut short, written only as a repair.
+        if (once || mode != amSharedOpen || reopened->HeaderRecordCount() == count) {
+          EXPECT_EQ(reopened->HeaderRecordCount(), count) << n;
+        } else {
+          EXPECT_EQ(reopened->HeaderRecordCount(), count + 1) << n;
+          EXPECT_TRUE(reopened->CutShort()) << n;
+        }
         // The edited record was released: another open can lock it.
         reopened.reset();
         auto other = OpenDbf(FPath, amSharedOpen);
+        other->SetRepairCutShort(true);
         TBytes buffer(static_cast<size_t>(other->RecordSize()));
         EXPECT_EQ(ErrorOf([&] { other->LockForEdit(1, buffer.data()); }), "");
         if (!fired) break;

@@ -352,6 +352,13 @@ TEST_F(IndexMaintenanceTest, AMissingIndexIsUnlinkedOrRefusesTheOpen) {
     table->OpenTable();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(table->ForceClose(), !deleteLink);
+    EXPECT_EQ(ReadFileBytes(FFile)[kDbfHeaderMdxFlag], 1) << "the open writes nothing";
+    if (deleteLink) {
+      // The first write unlinks the index no write keeps right.
+      TBytes record(static_cast<size_t>(table->RecordSize()));
+      table->BlankRecord(record.data());
+      table->AppendRecord(record.data());
+    }
     table.reset();
     EXPECT_EQ(ReadFileBytes(FFile)[kDbfHeaderMdxFlag], deleteLink ? 0 : 1);
   }

@@ -232,11 +232,10 @@ TEST_F(MemoFileTest, Level3TerminatorSplitAcrossBlocksEndsBeforeIt) {
 }
 
 // Records, for every write, whether the header's lock (its first block, exclusively) was held
-// by the handle that wrote; with Busy, that lock is refused as if another process held it.
+// by the handle that wrote.
 class HeaderLockWatch : public TOsServicesWrapper {
  public:
   HeaderLockWatch() : TOsServicesWrapper(PosixOsServices()) {}
-  bool Busy = false;
   std::vector<std::pair<int64_t, bool>> Writes;  // offset, header lock held
   TOsIoResult WriteAt(TOsHandle handle, int64_t offset, const void* buffer, int64_t count) override {
     Writes.emplace_back(offset, FHolder == handle);
@@ -245,7 +244,6 @@ class HeaderLockWatch : public TOsServicesWrapper {
   TOsError LockRange(TOsHandle handle, int64_t offset, int64_t length, TOsLockKind kind,
                      bool wait) override {
     const bool header = offset == 0 && length == 512 && kind == TOsLockKind::Exclusive;
-    if (header && Busy && !wait) return {TOsErrorKind::LockViolation, 11, "Resource busy"};
     TOsError error = TOsServicesWrapper::LockRange(handle, offset, length, kind, wait);
     if (!error.Failed() && header) FHolder = handle;
     return error;
@@ -259,44 +257,32 @@ class HeaderLockWatch : public TOsServicesWrapper {
   TOsHandle FHolder = InvalidOsHandle;
 };
 
-// A block size of 0 reads as 512, as other programs read it. The header (with the next free
-// block another process's append may just have moved) is only written back under its lock, read
-// again: not at all when read-only, nor while another process holds that lock.
-TEST_F(MemoFileTest, ZeroBlockSizeInHeaderIsReadAs512AndRepairedOnlyUnderTheHeaderLock) {
+// A block size of 0 reads as 512, as other programs read it, and opening writes nothing. The
+// first memo appended writes 512 back with its next free block, under the header's lock (the
+// header is written whole, and another process's append may just have moved the next free block).
+TEST_F(MemoFileTest, ZeroBlockSizeIsReadAs512AndWrittenBackByTheFirstMemoAppended) {
   Bytes file(1024, ' ');
   std::fill(file.begin(), file.begin() + 512, 0);
   file[0] = 2;
   const Bytes memoStart = {0xFF, 0xFF, 0x08, 0x00, 0x0A, 0, 0, 0, 'o', 'k'};
   std::copy(memoStart.begin(), memoStart.end(), file.begin() + 512);
-  struct {
-    const char* Name;
-    TAccessMode Mode;
-    bool LockedElsewhere;
-    bool Repaired;
-  } cases[] = {
-      {"exclusive", amExclusiveOpen, false, true},
-      {"shared", amSharedOpen, false, true},
-      {"shared, header locked by another", amSharedOpen, true, false},
-      {"read-only", amReadOnly, false, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
+  for (TAccessMode mode : {amExclusiveOpen, amSharedOpen, amReadOnly}) {
+    SCOPED_TRACE(static_cast<int>(mode));
     std::ofstream(Path("t.dbt"), std::ios::binary).write(reinterpret_cast<char*>(file.data()), file.size());
     HeaderLockWatch os;
-    os.Busy = c.LockedElsewhere;
     TOsServicesOverride use(os);
+    const bool writes = mode != amReadOnly;
     {
-      auto memo = OpenTableMemo(Path("t.dbf"), 4, c.Mode);
+      auto memo = OpenTableMemo(Path("t.dbf"), 4, mode);
       EXPECT_EQ(memo->RecordSize(), 512);
       EXPECT_EQ(Load(*memo, 1), "ok");
-      EXPECT_FALSE(memo->WriteError());
+      EXPECT_TRUE(os.Writes.empty()) << "the open wrote";
+      if (writes) EXPECT_EQ(Store(*memo, "new"), 2);
     }
-    const Bytes stored = c.Repaired ? Bytes{0x00, 0x02} : Bytes{0x00, 0x00};
+    const Bytes stored = writes ? Bytes{0x00, 0x02} : Bytes{0x00, 0x00};
     EXPECT_EQ(Slice(ReadFileBytes(Path("t.dbt")), 20, 2), stored);
-    EXPECT_EQ(os.Writes.size(), c.Repaired ? 1u : 0u);
     for (const auto& [offset, locked] : os.Writes) {
-      EXPECT_EQ(offset, 0);
-      if (c.Mode != amExclusiveOpen) {
+      if (offset == 0 && mode != amExclusiveOpen) {
         EXPECT_TRUE(locked) << "the header written without its lock";
       }
     }

@@ -129,9 +129,8 @@ TEST(Pack, SharedTableIsRefusedAndUntouched) {
   TScratchDir dir;
   const std::string name = dir.File("t.dbf");
   MakeTable(name, 4);
-  TBytes before = ReadFileBytes(name);
+  const TBytes before = ReadFileBytes(name);
   auto table = OpenWithMemo(name, amSharedOpen);
-  before = ReadFileBytes(name);  // the open itself stamps the header
   try {
     table->PackFile();
     FAIL();

@@ -13,6 +13,7 @@
 
 #include "codec/iransystem.h"
 #include "codec/win1256.h"
+#include "engine/dbf_common.h"
 #include "list/checker.h"
 #include "list/totals.h"
 #include "tests/common/shared_fixtures.h"
@@ -212,6 +213,34 @@ TEST(TotalsTest, WritesOnlyTheDifferingHeaderFields) {
   EXPECT_EQ(after.substr(4, headerSize - 4), before.substr(4, headerSize - 4));
   EXPECT_EQ(Where(CheckList(list.Read())), (std::set<TWhere>{{"R9", kH, 1, "DSK_TKOSO"}}));
   EXPECT_EQ(WriteTotals(list.Files), 0);
+}
+
+// A worker table cut short (its header counts 36 rows, the file holds 10): totals of the rows
+// it still holds would overwrite the header's count of the rows it lacks, so they are refused
+// with both files as they were, unless asked for as a repair, which also stores the count the
+// worker table holds.
+TEST(TotalsTest, AWorkerTableCutShortIsWrittenOnlyAsARepair) {
+  ListCopy list;
+  std::string worker = FileBytes(list.Files.WorkerFile);
+  const int headerSize = static_cast<uint8_t>(worker[8]) | static_cast<uint8_t>(worker[9]) << 8;
+  const int recordSize = static_cast<uint8_t>(worker[10]) | static_cast<uint8_t>(worker[11]) << 8;
+  worker.resize(static_cast<size_t>(headerSize + 10 * recordSize));
+  std::ofstream(list.Files.WorkerFile, std::ios::binary) << worker;
+  const std::string header = FileBytes(list.Files.HeaderFile);
+
+  EXPECT_THROW(WriteTotals(list.Files), EDbfError);
+  EXPECT_THROW(WriteTotals(list.Files, true), EDbfError);
+  EXPECT_EQ(FileBytes(list.Files.HeaderFile), header);
+  EXPECT_EQ(FileBytes(list.Files.WorkerFile), worker);
+
+  EXPECT_GT(WriteTotals(list.Files, false, true), 0);
+  EXPECT_EQ(list.Number(kH, 1, "DSK_NUM"), 10);
+  const std::string repaired = FileBytes(list.Files.WorkerFile);
+  EXPECT_EQ(static_cast<uint8_t>(repaired[4]) | static_cast<uint8_t>(repaired[5]) << 8, 10)
+      << "the worker table's header counts the rows it holds";
+  EXPECT_EQ(repaired.substr(headerSize, 10 * recordSize), worker.substr(headerSize));
+  for (const TFinding& f : CheckList(list.Read()))
+    EXPECT_TRUE(f.Rule != "R1" && f.Rule != "R2" && f.Rule != "R3" && f.Rule != "R4") << f.MessageEn;
 }
 
 // The real export: its header sums equal its rows.

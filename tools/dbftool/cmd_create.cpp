@@ -143,10 +143,12 @@ void PackTable(const TTableOptions& options) {
     met = mismatch;
     answer = choice;
   });
+  table.SetRepairCutShort(options.Repair);
   table.OpenTable();
   if (table.ForceClose()) throw EToolError(Format("\"%s\" is not a table the engine can use.", fileName));
   if (met && options.LocaleMismatch.empty())
     throw EToolError(LocaleMismatchText(*met) + " " + kLocaleMismatchChoices);
+  RefuseCutShort(table, fileName, options.Repair);
   const std::vector<std::string>& ndxFiles = options.NdxFiles;
   // The pack rebuilds every index the table has open: the production MDX, and these.
   for (const std::string& ndx : ndxFiles) table.AddIndex(std::filesystem::absolute(ndx).string(), {}, 0, false);
@@ -182,5 +184,6 @@ void AddPackCommand(CLI::App& app) {
   pack->add_option("FILE", options->FileName, "table file")->required();
   AddNdxOption(*pack, options->NdxFiles);
   AddLocaleMismatchOption(*pack, options->LocaleMismatch);
+  AddRepairOption(*pack, options->Repair);
   pack->callback([options] { PackTable(*options); });
 }

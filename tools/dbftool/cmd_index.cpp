@@ -197,6 +197,7 @@ void AddIndexCommand(CLI::App& app) {
   distinct->excludes("--unique")->excludes(createNdx);
   AddLocaleMismatchOption(*createCommand, create->Table.LocaleMismatch);
   descending->excludes(createNdx);
+  AddRepairOption(*createCommand, create->Table.Repair);
   createCommand->callback([create] { Create(*create); });
 
   auto rebuild = std::make_shared<TIndexCommand>();
@@ -205,5 +206,6 @@ void AddIndexCommand(CLI::App& app) {
   AddTableOptions(*rebuildCommand, rebuild->Table);
   rebuildCommand->add_option("--tag", rebuild->Tag, "only this tag of the production MDX");
   AddNdxFiles(*rebuildCommand, *rebuild, "an NDX file to rebuild");
+  AddRepairOption(*rebuildCommand, rebuild->Table.Repair);
   rebuildCommand->callback([rebuild] { Rebuild(*rebuild); });
 }

@@ -13,8 +13,7 @@
 
 namespace {
 
-// As the file says: an open that found no production index may have cleared the byte in memory
-// only.
+// As the file says.
 bool HasProductionLink(TDbfFile& file) {
   uint8_t link = 0;
   file.ReadBytes(kDbfHeaderMdxFlag, 1, &link);
@@ -108,6 +107,7 @@ TIndexFile& TTableIndexes::CreateFile(const std::string& ndxFile) {
 void TTableIndexes::Commit() {
   TDbfFile& file = FTable.File();
   if (FProduction && !HasProductionLink(file)) {
+    file.MendHeaderBeforeWrite();
     file.Header()[kDbfHeaderMdxFlag] = 1;
     file.MarkHeaderModified();
     file.SaveHeader();

@@ -30,17 +30,18 @@ TJson FieldJson(const TDbfFieldDef& def, int codePage) {
 void PrintInfo(const TTableOptions& options) {
   TOpenTable table(options, false);
   TDbfFile& file = table.File();
-  // The byte as the file holds it: a read-only open adjusts the memo bit only in memory.
-  uint8_t versionByte = 0;
-  file.ReadBytes(0, 1, &versionByte);
   TJson fields = TJson::array();
   for (int i = 0; i < file.FieldDefs().Count(); ++i)
     fields.push_back(FieldJson(file.FieldDefs().Items(i), table.TextCodePage()));
   const TJson info = {{"level", file.TableLevel()},
-                      {"version_byte", versionByte},
+                      {"version_byte", file.Header()[0]},
                       {"language_driver", file.LanguageId()},
                       {"code_page", table.TextCodePage()},
                       {"record_count", table.Dataset().RecordCount()},
+                      // Apart when the header counts records the file lacks (a copy cut short)
+                      // or has not yet counted some it holds.
+                      {"header_record_count", file.HeaderRecordCount()},
+                      {"file_record_count", file.CountRecords()},
                       {"header_length", file.HeaderSize()},
                       {"record_length", file.RecordSize()},
                       {"fields", fields}};

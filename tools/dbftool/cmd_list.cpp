@@ -1,10 +1,11 @@
 // dbftool list: the list checker and the totals on the command line.
 //   list check PATH [--format json|text] [--lang en|fa]   exit 1 when there is an error
-//   list totals PATH [--write] [--shares]
+//   list totals PATH [--write [--repair]] [--shares]
 // PATH is either table of a list pair, or the folder that holds it.
 #include <cstdio>
 #include <iostream>
 
+#include "engine/dbf_dbffile.h"
 #include "list/checker.h"
 #include "list/totals.h"
 #include "tools/dbftool/dbftool.h"
@@ -16,6 +17,7 @@ struct TListOptions {
   std::string Format = "json";
   std::string Lang = "en";
   bool Write = false;
+  bool Repair = false;
   bool Shares = false;
 };
 
@@ -48,15 +50,28 @@ void Check(const TListOptions& options) {
     if (f.Severity == TSeverity::Error) throw CLI::RuntimeError(1);
 }
 
+// Totals from the rows of a table cut short would overwrite the header's count of the rows it
+// lacks: refused as every writing command refuses such a table, before anything is printed.
+void RefuseCutShortPair(const TListPairFiles& files) {
+  for (const std::string& fileName : {files.HeaderFile, files.WorkerFile}) {
+    TDbfFile table;
+    table.SetFileName(fileName);
+    table.SetMode(amSharedOpen);
+    table.OpenTable();
+    RefuseCutShort(table, fileName, false);
+  }
+}
+
 void Totals(const TListOptions& options) {
   const TListPairFiles files = LocateListPair(options.Path);
+  if (options.Write && !options.Repair) RefuseCutShortPair(files);
   TJson out = TJson::array();
   for (const TListTotal& total : ComputeTotals(ReadListPair(files), options.Shares))
     out.push_back({{"rule", total.Rule},
                    {"field", total.HeaderField},
                    {"current", total.Current ? TJson(*total.Current) : TJson(nullptr)},
                    {"computed", total.Computed}});
-  if (options.Write) WriteTotals(files, options.Shares);
+  if (options.Write) WriteTotals(files, options.Shares, options.Repair);
   std::cout << out.dump(2, ' ', false) << '\n';
 }
 
@@ -76,7 +91,10 @@ void AddListCommand(CLI::App& app) {
   check->callback([options] { Check(*options); });
   CLI::App* totals = list->add_subcommand("totals", "print the header totals the rows give (R1-R4)");
   totals->add_option("PATH", options->Path, "either table of the pair, or its folder")->required();
-  totals->add_flag("--write", options->Write, "store the totals that differ in the header row");
+  CLI::Option* write =
+      totals->add_flag("--write", options->Write, "store the totals that differ in the header row");
+  AddRepairOption(*totals, options->Repair);
+  totals->get_option("--repair")->needs(write);
   totals->add_flag("--shares", options->Shares,
                    "take each worker's share as 7% of DSW_MASH (R8); with --write, store it too");
   totals->callback([options] { Totals(*options); });

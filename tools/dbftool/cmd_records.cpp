@@ -65,6 +65,7 @@ void AddAppendCommand(CLI::App& app) {
   AddTableOptions(*append, options->Table);
   AddNdxOption(*append, options->Table.NdxFiles);
   AddLocaleMismatchOption(*append, options->Table.LocaleMismatch);
+  AddRepairOption(*append, options->Table.Repair);
   append->add_option("NAME=VALUE", options->Assignments, "field values")->required();
   append->callback([options] { Append(*options); });
 }
@@ -75,6 +76,7 @@ void AddSetCommand(CLI::App& app) {
   AddTableOptions(*set, options->Table);
   AddNdxOption(*set, options->Table.NdxFiles);
   AddLocaleMismatchOption(*set, options->Table.LocaleMismatch);
+  AddRepairOption(*set, options->Table.Repair);
   set->add_option("RECNO", options->RecNo, "record number, from 1")->required();
   set->add_option("NAME=VALUE", options->Assignments, "field values")->required();
   set->callback([options] { Set(*options); });
@@ -86,6 +88,7 @@ void AddDeleteCommand(CLI::App& app) {
   AddTableOptions(*del, options->Table);
   AddNdxOption(*del, options->Table.NdxFiles);
   AddLocaleMismatchOption(*del, options->Table.LocaleMismatch);
+  AddRepairOption(*del, options->Table.Repair);
   del->add_option("RECNO", options->RecNo, "record number, from 1")->required();
   del->callback([options] { Delete(*options); });
 }

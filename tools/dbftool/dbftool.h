@@ -62,6 +62,9 @@ struct TTableOptions {
   // --locale-mismatch (commands that write): "rebuild", "binary" or "drop", what becomes of a
   // production index made for another language driver; empty: such a table is not written.
   std::string LocaleMismatch;
+  // --repair (commands that write): a table cut short (its header counts more records than the
+  // file holds) is written, its first write storing the count the file holds.
+  bool Repair = false;
 };
 // Adds the FILE argument and --codepage / --ansi-codepage to a command.
 void AddTableOptions(CLI::App& command, TTableOptions& options);
@@ -77,16 +80,21 @@ std::string LocaleMismatchText(const TLocaleMismatch& mismatch);
 inline constexpr char kLocaleMismatchChoices[] =
     "Choose --locale-mismatch rebuild (its tags rebuilt in the table's order), binary (kept, keys compared as "
     "bytes) or drop (deleted).";
+// Adds --repair to a command that writes.
+void AddRepairOption(CLI::App& command, bool& repair);
+// EToolError, naming both counts and --repair, for a table cut short when no repair was asked
+// for: a write would erase the only sign of the missing records.
+void RefuseCutShort(TDbfFile& file, const std::string& fileName, bool repair);
 
 // One table open through TDbf, with its fields' own translation off (see the top of this file).
 class TOpenTable {
  public:
   // Sets the ANSI code page, then opens read-only or for writing, shared or (`exclusive`)
-  // denying others write access. Engine errors pass; a table the engine refuses silently, or a
-  // text code page that cannot be converted, is an EToolError. A production index made for
-  // another language driver is left out of a read-only open; for writing, the open carries out
-  // the --locale-mismatch choice, and without one refuses the table (EToolError naming both
-  // drivers and the choices).
+  // denying others write access. Engine errors pass; a table the engine refuses silently, a
+  // text code page that cannot be converted, or a table cut short opened for writing without
+  // --repair, is an EToolError. A production index made for another language driver is left out
+  // of a read-only open; for writing, the open carries out the --locale-mismatch choice, and
+  // without one refuses the table (EToolError naming both drivers and the choices).
   TOpenTable(const TTableOptions& options, bool writable, bool exclusive = false);
   TDbf& Dataset() { return *FDataset; }
   TDbfFile& File() { return *FDataset->DbfFile(); }

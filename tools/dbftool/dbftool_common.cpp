@@ -78,6 +78,19 @@ std::string LocaleMismatchText(const TLocaleMismatch& mismatch) {
                 LanguageDriverText(mismatch.IndexLanguage), LanguageDriverText(mismatch.TableLanguage));
 }
 
+void AddRepairOption(CLI::App& command, bool& repair) {
+  command.add_flag("--repair", repair,
+                   "write a table whose header counts more records than the file holds, storing the "
+                   "count it holds");
+}
+
+void RefuseCutShort(TDbfFile& file, const std::string& fileName, bool repair) {
+  if (!file.CutShort() || repair) return;
+  throw EToolError(Format("\"%s\" holds %d of the %d records its header counts; nothing was written "
+                          "(--repair writes it, storing the count it holds).",
+                          fileName, file.CountRecords(), file.HeaderRecordCount()));
+}
+
 TOpenTable::TOpenTable(const TTableOptions& options, bool writable, bool exclusive) {
   // The engine takes its default code page from the ANSI one when the first dataset is made.
   CheckCodePage(options.AnsiCodePage);
@@ -90,6 +103,7 @@ TOpenTable::TOpenTable(const TTableOptions& options, bool writable, bool exclusi
   dbf.SetTableName(std::filesystem::absolute(options.FileName).string());
   dbf.SetReadOnly(!writable);
   dbf.SetExclusive(exclusive);
+  dbf.SetRepairCutShort(writable && options.Repair);
   for (const std::string& ndx : options.NdxFiles) {
     // The engine passes over a missing index file it is not asked to make.
     if (!std::filesystem::exists(ndx)) throw EToolError(Format("\"%s\" does not exist.", ndx));
@@ -115,6 +129,7 @@ TOpenTable::TOpenTable(const TTableOptions& options, bool writable, bool exclusi
     throw EToolError(Format("\"%s\" is not a table the engine can use.", options.FileName));
   if (writable && FLocaleMismatch && options.LocaleMismatch.empty())
     throw EToolError(LocaleMismatchText(*FLocaleMismatch) + " " + kLocaleMismatchChoices);
+  if (writable) RefuseCutShort(File(), options.FileName, options.Repair);
 
   // Filters compare text after the engine's translation: let it read the same code page.
   if (options.CodePage != 0) File().SetUseCodePage(options.CodePage);
