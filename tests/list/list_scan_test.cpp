@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "list/list_scan.h"
+#include "tests/common/shared_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -278,8 +279,8 @@ TEST(ListScanTest, RefusesAFolderThatIsNotThereAndReportsOneItCannotList) {
 }
 
 TEST(ListScanTest, ReadsTheRealExports) {
-  const fs::path dir = fs::path(LB_SHARED_DIR) / "fixtures/lists";
-  if (!fs::exists(dir)) GTEST_SKIP() << "no shared fixtures folder: " << dir;
+  SKIP_WITHOUT_SHARED_FIXTURES();
+  const fs::path dir = FixturePath("lists");
   const std::vector<TListSummary> lists = Scan(dir, 2);
   ASSERT_EQ(lists.size(), 2u);
   EXPECT_EQ(lists[0].Place.Folder, "sap-export-652");

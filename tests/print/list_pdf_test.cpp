@@ -159,8 +159,8 @@ TEST(ListPdfTest, DeletedWorkersAreNotPrinted) {
 }
 
 TEST(ListPdfTest, TheReal652WorkerListReadsAsText) {
-  const fs::path dir = fs::path(LB_SHARED_DIR) / "fixtures/lists/sap-export-652";
-  if (!fs::exists(dir)) GTEST_SKIP() << "no shared fixtures folder: " << dir;
+  SKIP_WITHOUT_SHARED_FIXTURES();
+  const fs::path dir = FixturePath("lists/sap-export-652");
   TTempFolder folder;
   const TListPairFiles files = LocateListPair(dir.string());
   const fs::path pdf = folder / "list.pdf";

@@ -19,7 +19,7 @@ namespace {
 using namespace dbftool_test;
 
 const std::string kSamples = std::string(LB_SOURCE_DIR) + "/samples";
-const std::string kRealList = Fixture("lists/sap-export-652");
+const std::string kRealList = FixturePath("lists/sap-export-652");
 
 struct TList {
   std::string Name, Folder, Header, Worker;
@@ -143,7 +143,7 @@ print(json.dumps({"names": book.sheetnames, "state": ws.sheet_state,
 // A sheet that carries no layout makes the newest official layout: the real list's, whose
 // DSW_SPOUSE is text of 10.
 TEST(SheetLayout, ASheetWithoutALayoutMakesTheRealListsLayout) {
-  if (!fs::exists(kRealList)) GTEST_SKIP() << "no shared fixtures folder: " << kRealList;
+  SKIP_WITHOUT_SHARED_FIXTURES();
   TTempFolder folder;
   WriteFile(folder / "people.csv",
             "DSW_ID1,DSW_FNAME,DSW_LNAME,DSW_DD,DSW_ROOZ,DSW_MAH,DSW_MASH\n"
