@@ -431,13 +431,19 @@ void TDbfFile::TakeAutoIncValues(uint8_t* record) {
   StampHeader();
 }
 
-bool TDbfFile::AddToRecordCount(int32_t delta) {
+// Appenders count by record number, not by one more: appenders take their slots in turn but may
+// count in any order, and the first to count must not leave the header behind a later slot that
+// is already written (nor a first write's mending, which counts what the file holds, ahead of
+// one still to count).
+bool TDbfFile::CountAppendedRecord(int32_t recNo, bool counted) {
   TSlotLock header(*this, 0);
   // Exclusive modes keep the header until close: read again after a header write that failed,
   // the file's older count would be taken for this open's.
   if (Shared()) LoadHeader();
   const int32_t count = HeaderRecordCount();
-  SetHeaderRecordCount(count + delta);
+  const int32_t want = counted ? std::max(count, recNo) : (count == recNo ? recNo - 1 : count);
+  if (want == count) return true;
+  SetHeaderRecordCount(want);
   if (Shared() && WriteError()) {
     // The file keeps the count it had; so does this view of it.
     PutLE32(Header() + kDbfHeaderRecordCount, static_cast<uint32_t>(count));
@@ -488,7 +494,7 @@ int32_t TDbfFile::AppendRecord(uint8_t* record) {
   const TUndoOnFailure undo([&] {
     // A count that cannot be taken back either stays one ahead of the records: opens leave it
     // so, and the table reads as cut short until a repair stores the count the file holds.
-    if (counted) (void)AddToRecordCount(-1);
+    if (counted) (void)CountAppendedRecord(n, false);
     RemoveKeys(keyed, n, record);
     ResetWriteError();
   });
@@ -503,7 +509,7 @@ int32_t TDbfFile::AppendRecord(uint8_t* record) {
       RaiseDbfWriteError(STRING_WRITE_INDEX_ERROR);
     }
   }
-  counted = AddToRecordCount(1);
+  counted = CountAppendedRecord(n, true);
   if (WriteError()) RaiseDbfWriteError(STRING_WRITE_ERROR);
   StampLockField(record);
   WriteRecordAt(n, record);

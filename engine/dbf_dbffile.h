@@ -322,9 +322,11 @@ class TDbfFile : public TPagedFile {
   void RefuseWriteAroundIndex() const;
   void TakeAutoIncValues(uint8_t* record);
   void StampLockField(uint8_t* record) const;
-  // Changes the header's record count under the header lock, over the header as it is then.
-  // False when the header could not be written: the file's count, and this view's, stay.
-  [[nodiscard]] bool AddToRecordCount(int32_t delta);
+  // Under the header lock, over the header as it is then: `counted` takes record `recNo` into
+  // the header's count (which never goes down here); otherwise takes it back out when it is the
+  // last one counted. False when the header could not be written: the file's count, and this
+  // view's, stay.
+  [[nodiscard]] bool CountAppendedRecord(int32_t recNo, bool counted);
   void StampDate();
   void WriteEndOfFile();
   // Whether slot n holds a record someone wrote (its deletion flag is there).
