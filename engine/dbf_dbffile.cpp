@@ -232,8 +232,11 @@ bool TDbfFile::AppendInFlight() {
   const int32_t next = CountRecords() + 1;
   if (HeaderRecordCount() < next || Mode() == amReadOnly) return false;
   if (!TryLockSlot(next)) return true;
+  // The appender may have written its record and let the slot go between the count above and
+  // this lock: the record is there then, and the file no longer falls short of the header.
+  const bool written = CountRecords() >= next;
   UnlockSlot(next);
-  return false;
+  return written;
 }
 
 void TDbfFile::UpdateMemoBit() {
