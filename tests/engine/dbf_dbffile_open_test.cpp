@@ -41,7 +41,7 @@ class DbfFileOpenTest : public ::testing::Test {
   TScratchDir FDir;
 };
 
-const std::vector<TFieldSpec> kNameAge = {{"NAME", 'C', 10}, {"AGE", 'N', 3}};
+const std::vector<TFieldDesc> kNameAge = {{"NAME", 'C', 10}, {"AGE", 'N', 3}};
 
 TEST_F(DbfFileOpenTest, LevelComesFromTheVersionByteAndTheLanguageDriver) {
   struct {
@@ -154,7 +154,7 @@ TEST_F(DbfFileOpenTest, ReadOnlyOpenChangesNothingOnDisk) {
 TEST_F(DbfFileOpenTest, MemoBitFollowsTheMemoFieldsBelowLevel25) {
   struct {
     uint8_t Version;
-    std::vector<TFieldSpec> Fields;
+    std::vector<TFieldDesc> Fields;
     uint8_t Want;
   } cases[] = {{0x83, kNameAge, 0x03},
                {0x03, {{"NOTE", 'M', 10}}, 0x83},

@@ -14,7 +14,7 @@ namespace {
 
 class RecordsTest : public ::testing::Test {
  protected:
-  std::string Create(const std::vector<TFieldSpec>& fields, const std::vector<std::string>& rows = {},
+  std::string Create(const std::vector<TFieldDesc>& fields, const std::vector<std::string>& rows = {},
                      uint8_t version = 0x03, int level = 4) {
     WriteFileBytes(FPath, BuildTable(version, fields, rows, 0, level));
     return FPath;

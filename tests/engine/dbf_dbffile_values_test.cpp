@@ -17,7 +17,7 @@ namespace {
 // A table in memory with one field of each shape a case needs.
 class ValuesTest : public ::testing::Test {
  protected:
-  TDbfFile& Table(uint8_t version, const std::vector<TFieldSpec>& fields, uint8_t language = 0,
+  TDbfFile& Table(uint8_t version, const std::vector<TFieldDesc>& fields, uint8_t language = 0,
                   int level = 4) {
     std::string path = FDir.File("v" + std::to_string(++FCount) + ".dbf");
     WriteFileBytes(path, BuildTable(version, fields, {}, language, level));
@@ -420,7 +420,7 @@ TEST_F(ValuesTest, TheBlankRecordStoresUnsetFieldsAsOtherProgramsDo) {
   struct {
     uint8_t Version;
     int Level;
-    std::vector<TFieldSpec> Fields;
+    std::vector<TFieldDesc> Fields;
   } tables[] = {
       {0x30, 25, {{"T", 'T', 8}, {"Y", 'Y', 8, 4}, {"B", 'B', 8}, {"I", 'I', 4}, {"M", 'M', 4},
                   {"G", 'G', 4}, {"L", 'L', 1}, {"N", 'N', 4, 1}, {"D", 'D', 8}, {"C", 'C', 2}}},
@@ -434,12 +434,12 @@ TEST_F(ValuesTest, TheBlankRecordStoresUnsetFieldsAsOtherProgramsDo) {
     t.BlankRecord(FRecord.data());
     EXPECT_EQ(FRecord[0], ' ');
     for (size_t i = 0; i < table.Fields.size(); ++i) {
-      const TFieldSpec& spec = table.Fields[i];
-      SCOPED_TRACE(testing::Message() << "level " << table.Level << " field " << spec.Name);
-      const bool text = std::string_view("LNDC").find(spec.Type) != std::string_view::npos ||
-                        (spec.Type == 'M' && spec.Length == 10);
+      const TFieldDesc& field = table.Fields[i];
+      SCOPED_TRACE(testing::Message() << "level " << table.Level << " field " << field.Name);
+      const bool text = std::string_view("LNDC").find(field.Type) != std::string_view::npos ||
+                        (field.Type == 'M' && field.Length == 10);
       EXPECT_EQ(FieldBytes(t, static_cast<int>(i)),
-                TBytes(static_cast<size_t>(spec.Length), text ? ' ' : 0));
+                TBytes(static_cast<size_t>(field.Length), text ? ' ' : 0));
     }
   }
 }

@@ -103,7 +103,7 @@ class TDbfParserTest : public ::testing::Test {
     FTable = OpenDbf(FPath, amReadOnly);
   }
 
-  void OpenBuilt(const std::vector<TFieldSpec>& fields, const std::vector<std::string>& records) {
+  void OpenBuilt(const std::vector<TFieldDesc>& fields, const std::vector<std::string>& records) {
     FPath = FDir.File("built.dbf");
     WriteFileBytes(FPath, BuildTable(0x03, fields, records));
     FTable = OpenDbf(FPath, amReadOnly);

@@ -38,13 +38,13 @@ void WriteFileBytes(const std::string& fileName, const TBytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-TBytes BuildTable(uint8_t version, const std::vector<TFieldSpec>& fields,
+TBytes BuildTable(uint8_t version, const std::vector<TFieldDesc>& fields,
                   const std::vector<std::string>& records, uint8_t languageId, int level) {
   const bool level7 = level == kLevelDbase7;
   const int base = level7 ? 68 : 32;
   const int descSize = level7 ? 48 : 32;
   int recordLength = 1;
-  for (const TFieldSpec& f : fields) recordLength += f.Length;
+  for (const TFieldDesc& f : fields) recordLength += f.Length;
   const int headerLength = base + descSize * static_cast<int>(fields.size()) + 1;
   TBytes bytes(static_cast<size_t>(headerLength), 0);
   bytes[0] = version;
@@ -57,7 +57,7 @@ TBytes BuildTable(uint8_t version, const std::vector<TFieldSpec>& fields,
   if (!level7) bytes[29] = languageId;
   for (size_t i = 0; i < fields.size(); ++i) {
     uint8_t* d = &bytes[base + i * descSize];
-    const TFieldSpec& f = fields[i];
+    const TFieldDesc& f = fields[i];
     std::copy(f.Name.begin(), f.Name.end(), d);
     d[level7 ? 32 : 11] = static_cast<uint8_t>(f.Type);
     d[level7 ? 33 : 16] = static_cast<uint8_t>(f.Length);

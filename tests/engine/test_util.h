@@ -30,7 +30,7 @@ TBytes ReadFileBytes(const std::string& fileName);
 void WriteFileBytes(const std::string& fileName, const TBytes& bytes);
 
 // One field of a hand-built table: name, type letter, length, decimals, level-25 flags.
-struct TFieldSpec {
+struct TFieldDesc {
   std::string Name;
   char Type;
   int Length;
@@ -41,7 +41,7 @@ struct TFieldSpec {
 // The bytes of a table: header (version byte, language id, count = records.size()), the
 // descriptors of `level` (3, 4 and 25: 32 bytes, 7: 48 bytes), 0x0D, the records (each
 // RecordLength bytes, given without the deletion flag, blank-padded), then 0x1A.
-TBytes BuildTable(uint8_t version, const std::vector<TFieldSpec>& fields,
+TBytes BuildTable(uint8_t version, const std::vector<TFieldDesc>& fields,
                   const std::vector<std::string>& records = {}, uint8_t languageId = 0,
                   int level = 4);
 
