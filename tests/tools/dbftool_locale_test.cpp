@@ -20,6 +20,13 @@ void PutByte(const fs::path& file, size_t offset, uint8_t value) {
 
 // ---- create --language ----
 
+// `dbftool create TABLE --field NAME:C:10` and the options given.
+TRun CreateWith(const fs::path& table, const std::vector<std::string>& options) {
+  std::vector<std::string> args = {"create", table.string(), "--field", "NAME:C:10"};
+  args.insert(args.end(), options.begin(), options.end());
+  return Dbftool(args);
+}
+
 TEST(DbftoolLanguage, CreateRecordsTheDriverNamedByNameOrId) {
   struct TCase {
     std::vector<std::string> Options;
@@ -37,11 +44,9 @@ TEST(DbftoolLanguage, CreateRecordsTheDriverNamedByNameOrId) {
   for (const TCase& c : cases) {
     TTempFolder folder;
     const fs::path table = folder / "t.dbf";
-    std::vector<std::string> args = {"create", table.string(), "--field", "NAME:C:10"};
-    args.insert(args.end(), c.Options.begin(), c.Options.end());
-    const TRun run = Dbftool(args);
+    const TRun run = CreateWith(table, c.Options);
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(Dbfread(table)["language_driver"], c.Id) << args.back();
+    EXPECT_EQ(Dbfread(table)["language_driver"], c.Id) << c.Options.back();
   }
 }
 
@@ -71,9 +76,7 @@ TEST(DbftoolLanguage, CreateRefusesADriverItCannotRecord) {
   for (const TCase& c : cases) {
     TTempFolder folder;
     const fs::path table = folder / "t.dbf";
-    std::vector<std::string> args = {"create", table.string(), "--field", "NAME:C:10"};
-    args.insert(args.end(), c.Options.begin(), c.Options.end());
-    const TRun run = Dbftool(args);
+    const TRun run = CreateWith(table, c.Options);
     EXPECT_EQ(run.Status, 1) << c.Options[1];
     EXPECT_EQ(run.Err.substr(0, c.Error.size()), c.Error);
     EXPECT_FALSE(fs::exists(table)) << c.Options[1];
