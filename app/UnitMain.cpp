@@ -1,5 +1,6 @@
-// The main window's construction and layout, the browse button and the close rule. Opening a
-// pair, the filter and the editing rules live in UnitMain_*.cpp beside this file.
+// The main window's construction and layout, the wiring of its features, the browse button, the
+// status line, leaving a list and the close rule. Opening a pair, the filter and the editing
+// rules live in UnitMain_*.cpp beside this file, each feature in its own class.
 #include "app/UnitMain.h"
 #include "app/index_language_question.h"
 
@@ -16,8 +17,16 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/find_bar.h"
+#include "app/findings_panel.h"
+#include "app/guarded.h"
 #include "app/list_print.h"
+#include "app/list_read_only.h"
+#include "app/list_undo.h"
 #include "app/ordered_dbf.h"
+#include "app/persian_field_codec.h"
+#include "app/sheet_transfer.h"
+#include "app/sort_order.h"
 #include "engine/dbf.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dbgrid.h"
@@ -45,11 +54,6 @@ void SetSilver(QWidget* control) {
 }
 
 }  // namespace
-
-std::optional<QString> ChosenPath(const QString& path) {
-  if (path.isEmpty()) return std::nullopt;
-  return path;
-}
 
 TfrmCollectiveSecurityInsuranceFloppyEditor::TfrmCollectiveSecurityInsuranceFloppyEditor(
     QWidget* parent)
@@ -133,9 +137,16 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
   sdbgW->SetDataSource(&dsDSKWOR);
   DeclareWorkerColumns(*sdbgW);
   layout->addWidget(sdbgW, 1);
-  CreateCheckControls();
-  CreateSheetControls();
-  layout->addWidget(lvFindings);
+  btnCheck = new QPushButton(Q("بررسی ليست"), Panel1);
+  btnCheck->setObjectName("btnCheck");
+  btnTotals = new QPushButton(Q("محاسبه جمع‌ها"), Panel1);
+  btnTotals->setObjectName("btnTotals");
+  Findings = std::make_unique<TFindingsPanel>(*this, this);
+  layout->addWidget(Findings->lvFindings);
+  Sheets = std::make_unique<TSheetTransfer>(*this, this);
+  Sheets->ShowFindings = [this](const std::vector<TSheetFinding>& findings) {
+    Findings->ShowSheet(findings);
+  };
 
   pRecCount = new QLabel(this);
   pRecCount->setObjectName("pRecCount");
@@ -147,8 +158,8 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
   // The sheet buttons sit beside the status line: the top row is full at the designed width.
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(pRecCount, 1);
-  bottom->addWidget(btnExport);
-  bottom->addWidget(btnImport);
+  bottom->addWidget(Sheets->btnExport);
+  bottom->addWidget(Sheets->btnImport);
   Print = new TListPrint(this, pRecCount, [this] { return OpenPairFiles(); });
   bottom->addWidget(Print->btnPrint);
   btnFolderLists = new QPushButton(Q("ليست‌های يک پوشه"), this);
@@ -176,15 +187,8 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
   connect(btnCheck, &QPushButton::clicked, this, [this] { Guarded([&] { btnCheckClick(btnCheck); }); });
   connect(btnTotals, &QPushButton::clicked, this,
           [this] { Guarded([&] { btnTotalsClick(btnTotals); }); });
-  connect(btnExport, &QPushButton::clicked, this,
-          [this] { Guarded([&] { btnExportClick(btnExport); }); });
-  connect(btnImport, &QPushButton::clicked, this,
-          [this] { Guarded([&] { btnImportClick(btnImport); }); });
   connect(btnFolderLists, &QPushButton::clicked, this,
           [this] { Guarded([&] { btnFolderListsClick(btnFolderLists); }); });
-  // Double-click and Enter.
-  connect(lvFindings, &QTreeWidget::itemActivated, this,
-          [this](QTreeWidgetItem* item) { Guarded([&] { lvFindingsActivate(item); }); });
   sdbgK->OnKeyDown = [this](TDBGrid* Sender, uint16_t& Key, TShiftState Shift) {
     sdbgWKeyDown(Sender, Key, Shift);
   };
@@ -210,14 +214,7 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateDataSets() {
   for (TDbf* table : {DSKKAR1.get(), DSKWOR1.get(), DSKKAR0.get(), DSKWOR0.get()})
     table->OnLocaleError = AskIndexLanguage;
 
-  const TCodecFieldHook codec = [this](TField* field) {
-    field->OnGetText = [this](TField* Sender, std::string& Text, bool DisplayText) {
-      DSKWOR1DSW_IDGetText(Sender, Text, DisplayText);
-    };
-    field->OnSetText = [this](TField* Sender, const std::string& Text) {
-      DSKWOR1DSW_IDSetText(Sender, Text);
-    };
-  };
+  const TCodecFieldHook codec = [](TField* field) { BindPersianCodec(*field); };
   DeclareHeaderFields(*DSKKAR1, TListSchema::Newer, codec);
   DeclareWorkerFields(*DSKWOR1, TListSchema::Newer, codec);
   DeclareHeaderFields(*DSKKAR0, TListSchema::Older, codec);
@@ -226,7 +223,7 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateDataSets() {
   for (TDbf* header : {DSKKAR1.get(), DSKKAR0.get()})
     header->BeforeInsert = [this](TDataSet* DataSet) { DSKKAR1BeforeInsert(DataSet); };
   for (TDbf* table : {DSKKAR1.get(), DSKKAR0.get(), DSKWOR1.get(), DSKWOR0.get()})
-    table->BeforeEdit = [this](TDataSet*) { RefuseWhileReadOnly(); };
+    table->BeforeEdit = [this](TDataSet*) { ReadOnly->RefuseWhileReadOnly(); };
   for (TDbf* worker : {DSKWOR1.get(), DSKWOR0.get()}) {
     worker->BeforeInsert = [this](TDataSet* DataSet) { DSKWOR1BeforeInsert(DataSet); };
     worker->AfterDelete = [this](TDataSet* DataSet) { DSKWOR1AfterDelete(DataSet); };
@@ -262,15 +259,6 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::PlaceTopPanelControls() {
     row->addWidget(control, control == eFile ? 1 : 0);
 }
 
-template <typename F>
-void TfrmCollectiveSecurityInsuranceFloppyEditor::Guarded(F handler) {
-  try {
-    handler();
-  } catch (...) {
-    Application()->HandleException();
-  }
-}
-
 void TfrmCollectiveSecurityInsuranceFloppyEditor::SpeedButton1Click(QObject*) {
   if (std::optional<QString> path = OpenDialog1(this)) eFile->setText(*path);
 }
@@ -288,6 +276,30 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::PostPendingEdits() {
       dataSet->Post();
   }
 }
+
+TDbf* TfrmCollectiveSecurityInsuranceFloppyEditor::HeaderDataSet() {
+  return static_cast<TDbf*>(dsDSKKAR.DataSet());
+}
+
+TDbf* TfrmCollectiveSecurityInsuranceFloppyEditor::WorkerDataSet() {
+  return static_cast<TDbf*>(dsDSKWOR.DataSet());
+}
+
+void TfrmCollectiveSecurityInsuranceFloppyEditor::OpenList(const QString& file) {
+  // Emptied first, so the list open now is left (its edits written) and opens afresh.
+  eFile->setText(QString());
+  eFile->setText(file);
+}
+
+void TfrmCollectiveSecurityInsuranceFloppyEditor::ShowStatus(const QString& text) {
+  pRecCount->setText(text);
+}
+
+void TfrmCollectiveSecurityInsuranceFloppyEditor::WhenListLeft(std::function<void()> listener) {
+  FListLeft.push_back(std::move(listener));
+}
+
+bool TfrmCollectiveSecurityInsuranceFloppyEditor::ListReadOnly() const { return ReadOnly->On(); }
 
 void TfrmCollectiveSecurityInsuranceFloppyEditor::closeEvent(QCloseEvent* event) {
   // FormClose: a failed post keeps the window open so the user can correct the record and

@@ -115,6 +115,13 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::SetOperators(TFilterClass filt
 }
 
 void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateFilterRun() {
+  // A run of the list left would filter the next one by the old list's records.
+  WhenListLeft([this] {
+    FFilterRunner.Stop();
+    FFilterDelay->stop();
+    FFilterPending = false;
+    FFilterResult.reset();
+  });
   FFilterDelay = new QTimer(this);
   FFilterDelay->setSingleShot(true);
   FFilterDelay->setInterval(150);

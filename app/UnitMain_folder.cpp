@@ -1,16 +1,12 @@
 // The lists of a folder from the window: the button shows the folder window and a list chosen
 // there opens here, as naming it in the file box does.
-#include <QLineEdit>
-
 #include "app/UnitMain.h"
 #include "app/list_folder_dialog.h"
 
 void TfrmCollectiveSecurityInsuranceFloppyEditor::btnFolderListsClick(QObject*) {
   if (!FolderLists) {
     FolderLists = new TListFolderDialog(this, [this](const QString& file) {
-      // Emptied first, so the list open now is left (its edits written) and opens afresh.
-      eFile->setText(QString());
-      eFile->setText(file);
+      OpenList(file);
       activateWindow();
       raise();
     });

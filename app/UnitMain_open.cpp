@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/UnitMain.h"
+#include "app/list_read_only.h"
 #include "list/list_pair.h"
 #include "dialogs/sdialogs.h"
 #include "engine/dbf.h"
@@ -58,12 +59,11 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::eFileChange(QObject*) {
     throw;
   }
   FFileText = eFile->text();
-  ForgetListState();
+  for (const std::function<void()>& listener : FListLeft) listener();
   for (TDbf* dataSet : {DSKKAR0.get(), DSKWOR0.get(), DSKKAR1.get(), DSKWOR1.get()}) {
     dataSet->Close();
     dataSet->SetRepairCutShort(false);
   }
-  SetListReadOnly(false);
 
   const std::string path = Trim(eFile->text().toStdString());
   if (!ListFileExists(path)) return;  // most keystrokes while a path is typed
@@ -113,5 +113,5 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::OpenPair(const std::string& fo
   worker->Open();
   TypeNumbersWithinTheFile(*header);
   TypeNumbersWithinTheFile(*worker);
-  CheckCutShort(*header, *worker);
+  ReadOnly->CheckCutShort(*header, *worker);
 }

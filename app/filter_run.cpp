@@ -1,8 +1,8 @@
 #include "app/filter_run.h"
 
 #include "app/list_fields.h"
-#include "codec/iransystem.h"
 #include "engine/dbf.h"
+#include "list/persian_field.h"
 #include "platform/rtl/sysutils.h"
 
 bool TFilterSettings::Accepts(const TField& field) const {
@@ -23,11 +23,7 @@ std::optional<TFilterResult> EvaluateFilter(const TWorkerTable& table, const TFi
   worker.SetFilePath(table.Folder);
   worker.SetTableName(table.TableName);
   // The codec fields read as the window shows them.
-  DeclareWorkerFields(worker, table.Schema, [](TField* field) {
-    field->OnGetText = [](TField* sender, std::string& text, bool) {
-      text = IranSystemToDisplay(sender->AsString());
-    };
-  });
+  DeclareWorkerFields(worker, table.Schema, [](TField* field) { BindPersianDisplay(*field); });
   worker.Open();
   struct TClose {
     TDbf& Dataset;

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/worker_filter.h"
+#include "list/worker_filter.h"
 #include "list/list_schema.h"
 
 class TField;

@@ -11,6 +11,7 @@
 #include "platform/db/dataset.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/qt_text.h"
 
 namespace {
 
@@ -106,4 +107,11 @@ bool IsNewerOnlyHeaderColumn(const std::string& fieldName) {
 }
 bool IsNewerOnlyWorkerColumn(const std::string& fieldName) {
   return IsNewerOnly(TListTable::Worker, fieldName);
+}
+
+QString ColumnTitle(const TDBGrid& grid, const std::string& fieldName) {
+  for (int i = 0; i < grid.Columns().Count(); ++i)
+    if (grid.Columns()[i]->FieldName() == fieldName)
+      return PersianTextToQString(grid.Columns()[i]->TitleCaption());
+  return QString::fromStdString(fieldName);
 }

@@ -3,6 +3,7 @@
 // from the list room's field tables.
 #pragma once
 
+#include <QString>
 #include <functional>
 #include <string>
 
@@ -27,3 +28,7 @@ void DeclareWorkerColumns(TDBGrid& grid);
 // Whether a column of that field name belongs to the newer schema only (case-sensitive).
 bool IsNewerOnlyHeaderColumn(const std::string& fieldName);
 bool IsNewerOnlyWorkerColumn(const std::string& fieldName);
+
+// The grid's title of a field as its column header shows it; the field's name for columns the
+// grid does not show (the extra columns of newer files).
+QString ColumnTitle(const TDBGrid& grid, const std::string& fieldName);

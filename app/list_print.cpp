@@ -1,58 +1,21 @@
 // The print button, the preview and the PDF file, each with a modal progress bar.
 #include "app/list_print.h"
 
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QPushButton>
 
-#include "app/UnitMain.h"
+#include "app/file_dialog.h"
+#include "app/guarded.h"
+#include "app/long_work.h"
 #include "dialogs/sdialogs.h"
 #include "list/list_paper.h"
-#include "platform/ui/application.h"
 #include "print/list_painter.h"
 #include "print/list_pdf.h"
 #include "print/paper_font.h"
-
-namespace {
-
-// A modal progress bar over the pages; its callback keeps the window painted and says whether
-// to go on.
-class TPageProgress {
-public:
-  TPageProgress(QWidget* parent, const QString& label) : FDialog(label, QString::fromUtf8("انصراف"), 0, 0, parent) {
-    FDialog.setWindowModality(Qt::WindowModal);
-    FDialog.setLayoutDirection(Qt::RightToLeft);
-    FDialog.setMinimumDuration(500);
-    FDialog.setValue(0);
-  }
-  TPrintProgress Callback() {
-    return [this](int done, int pages) {
-      FDialog.setMaximum(pages);
-      FDialog.setValue(done);
-      QCoreApplication::processEvents();
-      return !FDialog.wasCanceled();
-    };
-  }
-
-private:
-  QProgressDialog FDialog;
-};
-
-template <typename F>
-void Guarded(F action) {
-  try {
-    action();
-  } catch (...) {
-    Application()->HandleException();
-  }
-}
-
-}  // namespace
 
 TListPrint::TListPrint(QWidget* window, QLabel* status, TFilesProc files)
     : QObject(window), FWindow(window), FStatus(status), FFiles(std::move(files)) {
@@ -91,8 +54,8 @@ void TListPrint::Preview() {
   // or printing): each time under a progress bar, which stops at the page reached.
   connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
     Guarded([&] {
-      TPageProgress progress(&dialog, QString::fromUtf8("آماده‌کردن صفحه‌ها..."));
-      (void)PaintList(*target, files, today, progress.Callback());
+      TLongWork progress(&dialog, QString::fromUtf8("آماده‌کردن صفحه‌ها..."));
+      (void)PaintList(*target, files, today, progress.Progress());
     });
   });
   dialog.exec();
@@ -104,8 +67,8 @@ void TListPrint::SavePdf() {
   std::optional<QString> target = SavePdfDialog(FWindow);
   if (!target) return;
   if (!target->endsWith(".pdf", Qt::CaseInsensitive)) *target += ".pdf";
-  TPageProgress progress(FWindow, QString::fromUtf8("نوشتن PDF..."));
-  if (!WriteListPdf(files, target->toStdString(), PaperToday(), progress.Callback())) {
+  TLongWork progress(FWindow, QString::fromUtf8("نوشتن PDF..."));
+  if (!WriteListPdf(files, target->toStdString(), PaperToday(), progress.Progress())) {
     FStatus->setText(QString::fromUtf8("نوشتن PDF لغو شد."));
     return;
   }

@@ -7,7 +7,8 @@
 
 #include <QObject>
 #include <functional>
-#include <optional>
+
+#include "app/file_dialog.h"
 
 #include "list/list_pair_data.h"
 
@@ -19,14 +20,11 @@ class TListPrint : public QObject {
 public:
   // The open list's files, pending edits written first; raises (in Persian) when none is open.
   using TFilesProc = std::function<TListPairFiles()>;
-  // A file dialog: the chosen path, or nothing when cancelled.
-  using TDialogProc = std::function<std::optional<QString>(QWidget* parent)>;
-
   // `status` is the window's status line, which says where a PDF went.
   TListPrint(QWidget* window, QLabel* status, TFilesProc files);
 
   QPushButton* btnPrint;  // «چاپ ليست», with the menu below
-  TDialogProc SavePdfDialog;
+  TFileDialogProc SavePdfDialog;
 
   // The menu's two entries. Errors go to the application's error display.
   void Preview();

@@ -9,6 +9,7 @@
 #include "codec/iransystem.h"
 #include "codec/win1256.h"
 #include "list/jalali.h"
+#include "list/persian_field.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ TSheetValue SheetValueOf(const TListTableData& table, int recNo, int column, TSh
   const std::string_view stored = table.Text(recNo, column);
   switch (kind) {
     case TSheetKind::Persian:
-      return {std::nullopt, Win1256ToPersianUtf8(IranSystemToDisplay(std::string(stored)))};
+      return {std::nullopt, PersianFieldUtf8(stored)};
     case TSheetKind::Date:
       if (std::optional<std::string> date = SheetDateText(stored)) return {std::nullopt, *date};
       break;

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "app/findings_panel.h"
 #include "codec/iransystem.h"
 #include "codec/win1256.h"
 #include "engine/dbf.h"
@@ -38,10 +39,10 @@ TEST_F(CheckTest, FindingsOfABrokenListAndTheCellTheyPointAt) {
   SetStoredField(Temp(kWorkerFile), 5, "DSW_SEX", DisplayToIranSystem(Utf8ToWin1256("زنه")), false);
   SetStoredField(Temp(kWorkerFile), 9, "DSW_BDATE", "13930101", false);
   Open();
-  EXPECT_FALSE(window->lvFindings->isVisible());
+  EXPECT_FALSE(window->Findings->lvFindings->isVisible());
   QTest::mouseClick(window->btnCheck, Qt::LeftButton);
 
-  QTreeWidget& panel = *window->lvFindings;
+  QTreeWidget& panel = *window->Findings->lvFindings;
   EXPECT_TRUE(panel.isVisible());
   EXPECT_EQ(panel.layoutDirection(), Qt::RightToLeft);
   ASSERT_EQ(panel.topLevelItemCount(), 3);
@@ -69,8 +70,8 @@ TEST_F(CheckTest, FindingsOfABrokenListAndTheCellTheyPointAt) {
 TEST_F(CheckTest, ASoundListSaysSoPlainly) {
   Open();
   QTest::mouseClick(window->btnCheck, Qt::LeftButton);
-  EXPECT_EQ(window->lvFindings->topLevelItemCount(), 0);
-  EXPECT_FALSE(window->lvFindings->isVisible());
+  EXPECT_EQ(window->Findings->lvFindings->topLevelItemCount(), 0);
+  EXPECT_FALSE(window->Findings->lvFindings->isVisible());
   EXPECT_EQ(window->pRecCount->text(), U(u"ليست خطايی ندارد."));
 }
 

@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "app/find_bar.h"
 #include "engine/dbf.h"
 
 #include "platform/db/dataset.h"
@@ -50,9 +51,9 @@ protected:
 
   void Find(const QString& text) {
     Press(*window->sdbgW, Qt::Key_F, Qt::ControlModifier);
-    EXPECT_EQ(window->focusWidget(), window->eFind);
-    window->eFind->setText(text);
-    QTest::keyClick(window->eFind, Qt::Key_Return);
+    EXPECT_EQ(window->focusWidget(), window->FindBar->eFind);
+    window->FindBar->eFind->setText(text);
+    QTest::keyClick(window->FindBar->eFind, Qt::Key_Return);
   }
 
   QString Status(int at, int of) {
@@ -88,7 +89,7 @@ TEST_F(FindTest, EnterAndF3StepThroughTheMatchesAndWrapAround) {
       EXPECT_TRUE(window->pRecCount->text().endsWith(Status(static_cast<int>(at) + 1,
                                                             static_cast<int>(expected.size()))))
           << window->pRecCount->text().toStdString();
-      QTest::keyClick(i % 2 ? static_cast<QWidget*>(window->eFind) : static_cast<QWidget*>(window->sdbgW->View()), Qt::Key_F3);
+      QTest::keyClick(i % 2 ? static_cast<QWidget*>(window->FindBar->eFind) : static_cast<QWidget*>(window->sdbgW->View()), Qt::Key_F3);
     }
   }
 }
@@ -98,7 +99,7 @@ TEST_F(FindTest, TextNoWorkerHoldsLeavesTheGridWhereItWas) {
   Find("ZZZ");
   EXPECT_EQ(Worker()->RecNo(), 4);
   EXPECT_TRUE(window->pRecCount->text().endsWith(QString::fromUtf8("موردي پيدا نشد")));
-  window->eFind->clear();
+  window->FindBar->eFind->clear();
   EXPECT_EQ(window->pRecCount->text(), QString::fromUtf8("     4 از 36"));
 }
 

@@ -8,6 +8,8 @@
 #include <QTreeWidget>
 #include <fstream>
 
+#include "app/findings_panel.h"
+#include "app/sheet_transfer.h"
 #include "engine/dbf.h"
 #include "list/sheet_data.h"
 #include "list/sheet_fields.h"
@@ -26,9 +28,9 @@ protected:
   // The dialogs answer these paths.
   void Answer(const std::filesystem::path& save, const std::filesystem::path& open,
               const std::filesystem::path& folder) {
-    window->SaveSheetDialog = [save](QWidget*) { return std::optional<QString>(QString::fromStdString(save.string())); };
-    window->OpenSheetDialog = [open](QWidget*) { return std::optional<QString>(QString::fromStdString(open.string())); };
-    window->ListFolderDialog = [folder](QWidget*) { return std::optional<QString>(QString::fromStdString(folder.string())); };
+    window->Sheets->SaveSheetDialog = [save](QWidget*) { return std::optional<QString>(QString::fromStdString(save.string())); };
+    window->Sheets->OpenSheetDialog = [open](QWidget*) { return std::optional<QString>(QString::fromStdString(open.string())); };
+    window->Sheets->ListFolderDialog = [folder](QWidget*) { return std::optional<QString>(QString::fromStdString(folder.string())); };
   }
 };
 
@@ -36,18 +38,18 @@ TEST_F(SheetTest, ExportedListComesBackAsANewListThatOpens) {
   ChooseFile(Temp("newer/DSKWOR0593.DBF"));
   const std::filesystem::path book = Temp("list.xlsx");
   Answer(book, book, Temp("made"));
-  QTest::mouseClick(window->btnExport, Qt::LeftButton);
+  QTest::mouseClick(window->Sheets->btnExport, Qt::LeftButton);
   ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
   const TWorkbook read = ReadXlsx(book.string());
   ASSERT_EQ(read.Sheets.size(), 3u);  // header, workers, the hidden layout
   EXPECT_EQ(read.Sheets[1].Rows.size(), 36u + 2);
 
-  QTest::mouseClick(window->btnImport, Qt::LeftButton);
+  QTest::mouseClick(window->Sheets->btnImport, Qt::LeftButton);
   ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
   EXPECT_EQ(window->eFile->text().toStdString(), Temp("made/DSKKAR00.DBF").string());
   ASSERT_TRUE(window->DSKWOR1->Active());
   EXPECT_EQ(window->DSKWOR1->RecordCount(), 36);
-  EXPECT_TRUE(window->lvFindings->isHidden());
+  EXPECT_TRUE(window->Findings->lvFindings->isHidden());
 }
 
 TEST_F(SheetTest, ABrokenSheetListsItsFaultsAndMakesNoList) {
@@ -55,12 +57,12 @@ TEST_F(SheetTest, ABrokenSheetListsItsFaultsAndMakesNoList) {
   std::ofstream(sheet) << "DSW_ID1,DSW_FNAME,DSW_LNAME,DSW_DD,DSW_ROOZ,DSW_MAH,DSW_MASH\n"
                           "12345678,Ali,Kazemi,3x,1,1,1\n";
   Answer(sheet, sheet, Temp("made"));
-  const TShownDialog shown = CatchDialog([&] { QTest::mouseClick(window->btnImport, Qt::LeftButton); });
+  const TShownDialog shown = CatchDialog([&] { QTest::mouseClick(window->Sheets->btnImport, Qt::LeftButton); });
   EXPECT_EQ(shown.Message, U(u"فايل اکسل 2 خطا دارد؛ ليستی ساخته نشد."));
   EXPECT_FALSE(std::filesystem::exists(Temp("made")));
-  ASSERT_FALSE(window->lvFindings->isHidden());
-  ASSERT_EQ(window->lvFindings->topLevelItemCount(), 2);  // the header values, the days
-  const QTreeWidgetItem* cell = window->lvFindings->topLevelItem(1);
+  ASSERT_FALSE(window->Findings->lvFindings->isHidden());
+  ASSERT_EQ(window->Findings->lvFindings->topLevelItemCount(), 2);  // the header values, the days
+  const QTreeWidgetItem* cell = window->Findings->lvFindings->topLevelItem(1);
   EXPECT_EQ(cell->text(1), "2");
   EXPECT_EQ(cell->text(2), "D");  // the days "3x"
 }
@@ -79,13 +81,13 @@ TEST_F(SheetTest, AMillionEmptyRowsMakeTheirListAndAValuePastTheLastRowIsRefused
   const std::string emptyBytes = FileBytes(empty), pastBytes = FileBytes(past);
 
   Answer(empty, empty, Temp("made"));
-  QTest::mouseClick(window->btnImport, Qt::LeftButton);
+  QTest::mouseClick(window->Sheets->btnImport, Qt::LeftButton);
   ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
   ASSERT_TRUE(window->DSKWOR1->Active());
   EXPECT_EQ(window->DSKWOR1->RecordCount(), 2);
 
   Answer(past, past, Temp("refused"));
-  QTest::mouseClick(window->btnImport, Qt::LeftButton);
+  QTest::mouseClick(window->Sheets->btnImport, Qt::LeftButton);
   ASSERT_EQ(errors.size(), 1);
   EXPECT_TRUE(errors[0].contains("a value lies past the last row or column a sheet has (XFD1048576)"))
       << errors[0].toStdString();

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "app/list_undo.h"
 #include "engine/dbf.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/dbgrid.h"
@@ -64,7 +65,7 @@ TEST_F(UndoTest, ChangesAreTakenBackNewestFirstDownToTheOpenedList) {
   CtrlZ();
   EXPECT_EQ(Stored(3, "DSW_ID1"), "99999999");
   EXPECT_EQ(Worker()->RecNo(), 3);  // the grid goes to the row taken back
-  window->btnUndo->click();
+  window->Undo->btnUndo->click();
   EXPECT_EQ(Stored(5, "DSW_FNAME"), name5);
   Worker()->First();
   EXPECT_EQ(Marked(), (std::vector<int>{3}));

@@ -1,6 +1,6 @@
 // Comparisons of the worker filter: text, numbers, dates and yes/no, and the range the
 // "between" operator takes as two bounds.
-#include "app/worker_filter.h"
+#include "list/worker_filter.h"
 
 #include <cstdint>
 #include <optional>

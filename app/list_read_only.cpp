@@ -1,10 +1,9 @@
-// A list with a table cut short: its header counts more rows than the file holds. The list is
-// shown read-only with a warning at open, since any write would store the count the file holds
-// and erase the only sign that rows are missing; the user may go on, and the first write then
-// repairs the count.
+#include "app/list_read_only.h"
+
+#include <QWidget>
+
 #include <filesystem>
 
-#include "app/UnitMain.h"
 #include "dialogs/sdialogs.h"
 #include "engine/dbf.h"
 #include "engine/dbf_dbffile.h"
@@ -27,10 +26,15 @@ QString CutShortText(const TDbf& table) {
 
 }  // namespace
 
-void TfrmCollectiveSecurityInsuranceFloppyEditor::CheckCutShort(TDbf& header, TDbf& worker) {
+TListReadOnly::TListReadOnly(TListWindow& window) : FWindow(window) {
+  window.WhenListLeft([this] { Set(false); });
+}
+
+void TListReadOnly::CheckCutShort(TDbf& header, TDbf& worker) {
   const QString cut = CutShortText(header) + CutShortText(worker);
   if (cut.isEmpty()) return;
-  SetListReadOnly(true);
+  Set(true);
+  FWindow.RefreshStatus();
   if (ShowMsgDlg(cut + QString::fromUtf8("ليست فقط براي خواندن باز شد.\nويرايش ادامه يابد؟ با "
                                          "اولين ذخيره، تعداد رديف‌هاي سرآيند برابر رديف‌هاي "
                                          "فايل مي‌شود."),
@@ -38,20 +42,21 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CheckCutShort(TDbf& header, TD
     return;
   header.SetRepairCutShort(true);
   worker.SetRepairCutShort(true);
-  SetListReadOnly(false);
+  Set(false);
+  FWindow.RefreshStatus();
 }
 
-void TfrmCollectiveSecurityInsuranceFloppyEditor::SetListReadOnly(bool on) {
-  FListReadOnly = on;
+void TListReadOnly::Set(bool on) {
+  FOn = on;
+  QWidget* window = FWindow.Window();
   const QString suffix = QString::fromUtf8(" - ") + QString::fromUtf8(kReadOnlyWord);
-  QString title = windowTitle();
+  QString title = window->windowTitle();
   if (title.endsWith(suffix)) title.chop(suffix.size());
-  setWindowTitle(on ? title + suffix : title);
-  dsDSKWORDataChange(&dsDSKWOR, nullptr);
+  window->setWindowTitle(on ? title + suffix : title);
 }
 
-void TfrmCollectiveSecurityInsuranceFloppyEditor::RefuseWhileReadOnly() {
-  if (!FListReadOnly) return;
+void TListReadOnly::RefuseWhileReadOnly() {
+  if (!FOn) return;
   ShowMsgDlg(QString::fromUtf8("اين ليست فقط براي خواندن باز شده است: فايل آن كمتر از رديف‌هايي "
                                "كه سرآيندش مي‌شمارد رديف دارد. براي ويرايش، ليست را دوباره باز "
                                "كنيد و ادامه ويرايش را بپذيريد."),
@@ -59,6 +64,6 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::RefuseWhileReadOnly() {
   Abort();
 }
 
-QString TfrmCollectiveSecurityInsuranceFloppyEditor::ReadOnlyStatusText() const {
-  return FListReadOnly ? QString::fromUtf8("     ") + QString::fromUtf8(kReadOnlyWord) : QString();
+QString TListReadOnly::StatusText() const {
+  return FOn ? QString::fromUtf8("     ") + QString::fromUtf8(kReadOnlyWord) : QString();
 }

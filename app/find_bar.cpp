@@ -1,14 +1,19 @@
-// Find without filtering: the find box's text is looked for in each worker's national code,
-// insurance number and name (first, last, and both together), in the order the grid shows the
-// workers and among the rows it shows. Persian typed either way finds either form: the text
-// goes through the filter's own reading of a typed value (keheh as kaf, Farsi yeh as Arabic
-// yeh). The matches are gathered once per text and list state; Enter and F3 step through them.
+// Persian typed either way finds either form: the text goes through the filter's own reading of
+// a typed value (keheh as kaf, Farsi yeh as Arabic yeh).
+#include "app/find_bar.h"
+
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <array>
-#include "app/UnitMain.h"
+#include <cstring>
+#include <functional>
+
+#include "app/guarded.h"
+#include "app/record_bookmark.h"
 #include "codec/win1256.h"
 #include "engine/dbf.h"
+#include "list/worker_filter.h"
 #include "platform/ui/qt_text.h"
 
 namespace {
@@ -49,10 +54,45 @@ std::vector<int32_t> MatchingWorkers(TDbf& worker, const std::string& value) {
   return found;
 }
 
+// Hands a watched control's key presses to `take`, which answers whether it took the key.
+class TKeyWatch : public QObject {
+public:
+  TKeyWatch(QObject* parent, std::function<bool(QKeyEvent&)> take)
+      : QObject(parent), FTake(std::move(take)) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && FTake(static_cast<QKeyEvent&>(*event))) return true;
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  std::function<bool(QKeyEvent&)> FTake;
+};
+
 }  // namespace
 
-void TfrmCollectiveSecurityInsuranceFloppyEditor::FindNext() {
-  auto* worker = static_cast<TDbf*>(dsDSKWOR.DataSet());
+TFindBar::TFindBar(TListWindow& window, QWidget* parent) : FWindow(window) {
+  eFind = new QLineEdit(parent);
+  eFind->setObjectName("eFind");
+  eFind->setPlaceholderText(QString::fromUtf8("كد ملي، شماره بيمه يا نام"));
+  eFind->setToolTip("Ctrl+F, F3");
+
+  QObject::connect(eFind, &QLineEdit::returnPressed, eFind, [this] { Guarded([&] { FindNext(); }); });
+  QObject::connect(eFind, &QLineEdit::textChanged, eFind, [this] {
+    Forget();
+    FWindow.RefreshStatus();
+  });
+  eFind->installEventFilter(new TKeyWatch(eFind, [this](QKeyEvent& key) {
+    if (key.key() != Qt::Key_F3) return false;
+    Guarded([&] { FindNext(); });
+    return true;
+  }));
+  window.WhenListLeft([this] { Forget(); });
+}
+
+void TFindBar::FindNext() {
+  TDbf* worker = FWindow.WorkerDataSet();
   if (!worker || !worker->Active() || eFind->text().trimmed().isEmpty()) return;
   worker->CheckBrowseMode();
   if (!FFoundValid) {
@@ -65,22 +105,25 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::FindNext() {
     FFoundValid = true;
     FFoundAt = -1;
   }
-  if (FFound.empty()) {
-    dsDSKWORDataChange(&dsDSKWOR, nullptr);
-    return;
+  if (!FFound.empty()) {
+    FFoundAt = (FFoundAt + 1) % static_cast<int>(FFound.size());
+    worker->GotoBookmark(BookmarkOfRecord(FFound[static_cast<std::size_t>(FFoundAt)]));
   }
-  FFoundAt = (FFoundAt + 1) % static_cast<int>(FFound.size());
-  worker->GotoBookmark(BookmarkOfRecord(FFound[static_cast<std::size_t>(FFoundAt)]));
-  dsDSKWORDataChange(&dsDSKWOR, nullptr);
+  FWindow.RefreshStatus();
 }
 
-void TfrmCollectiveSecurityInsuranceFloppyEditor::ForgetFound() {
+void TFindBar::Focus() {
+  eFind->setFocus(Qt::ShortcutFocusReason);
+  eFind->selectAll();
+}
+
+void TFindBar::Forget() {
   FFound.clear();
   FFoundValid = false;
   FFoundAt = -1;
 }
 
-QString TfrmCollectiveSecurityInsuranceFloppyEditor::FindStatusText() const {
+QString TFindBar::StatusText() const {
   if (!FFoundValid) return {};
   if (FFound.empty()) return QString::fromUtf8("     موردي پيدا نشد");
   return QString::fromUtf8("     %1 از %2 مورد").arg(FFoundAt + 1).arg(FFound.size());

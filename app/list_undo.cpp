@@ -1,10 +1,12 @@
-// Undo in the window: every edit posted to a row since the list was opened goes into the
-// journal with the values it replaced; Ctrl+Z and the undo button write them back, newest
-// first, through the dataset like any edit (so under the record's lock), and the grids mark the
-// rows that still differ from the list as it was opened.
-#include "app/UnitMain.h"
+#include "app/list_undo.h"
+
+#include <QPushButton>
+
+#include "app/guarded.h"
+#include "app/record_bookmark.h"
 #include "dialogs/sdialogs.h"
 #include "engine/dbf.h"
+#include "platform/db/datasource.h"
 #include "platform/ui/dbgrid.h"
 
 namespace {
@@ -20,7 +22,19 @@ TFieldValues ValuesOf(const TDataSet& table) {
 
 }  // namespace
 
-void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateUndo(TDataSet& table) {
+TListUndo::TListUndo(TListWindow& window, QWidget* parent) : FWindow(window) {
+  btnUndo = new QPushButton(QString::fromUtf8("برگشت آخرين تغيير"), parent);
+  btnUndo->setObjectName("btnUndo");
+  btnUndo->setToolTip("Ctrl+Z");
+  QObject::connect(btnUndo, &QPushButton::clicked, btnUndo,
+                   [this] { Guarded([&] { UndoLastChange(); }); });
+  window.WhenListLeft([this] {
+    FUndo.Clear();
+    FEditedFrom.clear();
+  });
+}
+
+void TListUndo::Watch(TDataSet& table, TDBGrid& grid) {
   table.AfterEdit = [this](TDataSet* DataSet) { FEditedFrom[DataSet] = ValuesOf(*DataSet); };
   table.AfterCancel = [this](TDataSet* DataSet) { FEditedFrom.erase(DataSet); };
   table.AfterPost = [this](TDataSet* DataSet) {
@@ -31,19 +45,18 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateUndo(TDataSet& table) {
                      ValuesOf(*DataSet));
       FEditedFrom.erase(from);
     }
-    if (DataSet == dsDSKWOR.DataSet()) WorkerPosted(DataSet);
+    if (OnPosted) OnPosted(DataSet);
   };
-  auto* grid = &table == DSKKAR1.get() || &table == DSKKAR0.get() ? sdbgK : sdbgW;
-  grid->RowMarked = [this, grid] {
-    auto* shown = static_cast<TDbf*>(grid->DataSource()->DataSet());
+  grid.RowMarked = [this, &grid] {
+    auto* shown = static_cast<TDbf*>(grid.DataSource()->DataSet());
     return FUndo.Changed(shown, shown->PhysicalRecNo());
   };
 }
 
-void TfrmCollectiveSecurityInsuranceFloppyEditor::UndoLastChange() {
+void TListUndo::UndoLastChange() {
   // An edit not yet posted is the newest change: it goes first, as Escape would take it.
-  for (TDataSource* source : {&dsDSKKAR, &dsDSKWOR}) {
-    TDataSet* table = source->DataSet();
+  for (TDataSet* table : {static_cast<TDataSet*>(FWindow.HeaderDataSet()),
+                          static_cast<TDataSet*>(FWindow.WorkerDataSet())}) {
     if (table && (table->State() == dsEdit || table->State() == dsInsert)) {
       table->Cancel();
       return;
