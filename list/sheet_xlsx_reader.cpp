@@ -1,7 +1,7 @@
 // Reading an .xlsx workbook: libzip opens the package, pugixml parses its parts; the sheets and
 // the string table a row or string at a time as they are unpacked (list/xml_elements.h), keeping
 // only the cells that hold a value. Element names are compared without their namespace prefix,
-// which some writers add.
+// which some writers add. Part names come from the file's relationships: messages quote them cut.
 #include <zip.h>
 
 #include <algorithm>
@@ -72,9 +72,6 @@ void AppendText(const pugi::xml_node& root, std::string& out) {
   }
 }
 
-// A part's name as messages quote it: the name comes from the file.
-std::string Quoted(const std::string& part) { return Excerpt(part); }
-
 class TPackage {
 public:
   explicit TPackage(const std::string& fileName) : FFileName(fileName) {
@@ -99,7 +96,7 @@ public:
     if (zip_stat(FZip, part.c_str(), 0, &stat) == 0) file = zip_fopen(FZip, part.c_str(), 0);
     if (!file) {
       if (optional) return;
-      throw std::runtime_error("\"" + FFileName + "\" is not an Excel workbook: " + Quoted(part) + " is missing.");
+      throw std::runtime_error("\"" + FFileName + "\" is not an Excel workbook: " + Excerpt(part) + " is missing.");
     }
     if (stat.size > kXlsxMaxWholePart) {
       zip_fclose(file);
@@ -111,13 +108,13 @@ public:
     zip_fclose(file);
     if (read < 0 || static_cast<std::size_t>(read) != size) {
       pugi::get_memory_deallocation_function()(buffer);
-      throw std::runtime_error("Cannot read " + Quoted(part) + " of \"" + FFileName + "\".");
+      throw std::runtime_error("Cannot read " + Excerpt(part) + " of \"" + FFileName + "\".");
     }
     // The document owns the buffer and parses it in place: a large sheet is not copied.
     const pugi::xml_parse_result result =
         document.load_buffer_inplace_own(buffer, size, pugi::parse_default | pugi::parse_ws_pcdata_single);
     if (!result)
-      throw std::runtime_error("Cannot read " + Quoted(part) + " of \"" + FFileName + "\": " +
+      throw std::runtime_error("Cannot read " + Excerpt(part) + " of \"" + FFileName + "\": " +
                                result.description() + ".");
   }
 
@@ -128,13 +125,13 @@ public:
     const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(FZip, part.c_str(), 0), zip_fclose);
     if (!file) {
       if (optional) return;
-      throw std::runtime_error("\"" + FFileName + "\" is not an Excel workbook: " + Quoted(part) + " is missing.");
+      throw std::runtime_error("\"" + FFileName + "\" is not an Excel workbook: " + Excerpt(part) + " is missing.");
     }
     // The size the package states may be false: the bytes are counted as they come.
     std::size_t total = 0;
     auto read = [&](char* buffer, std::size_t size) {
       const zip_int64_t read = zip_fread(file.get(), buffer, size);
-      if (read < 0) throw std::runtime_error("Cannot read " + Quoted(part) + " of \"" + FFileName + "\".");
+      if (read < 0) throw std::runtime_error("Cannot read " + Excerpt(part) + " of \"" + FFileName + "\".");
       total += static_cast<std::size_t>(read);
       if (total > kXlsxMaxStreamedPart) throw TooLarge(part, kXlsxMaxStreamedPart);
       return static_cast<std::size_t>(read);
@@ -142,13 +139,13 @@ public:
     try {
       ForEachXmlElement(read, name, onElement);
     } catch (const EXmlFault& fault) {
-      throw std::runtime_error("Cannot read " + Quoted(part) + " of \"" + FFileName + "\": " + fault.what() + ".");
+      throw std::runtime_error("Cannot read " + Excerpt(part) + " of \"" + FFileName + "\": " + fault.what() + ".");
     }
   }
 
 private:
   std::runtime_error TooLarge(const std::string& part, std::size_t limit) const {
-    return std::runtime_error("Cannot read " + Quoted(part) + " of \"" + FFileName + "\": it unpacks to more than " +
+    return std::runtime_error("Cannot read " + Excerpt(part) + " of \"" + FFileName + "\": it unpacks to more than " +
                               std::to_string(limit >> 20) + " MiB, more than a workbook of a list needs.");
   }
 
