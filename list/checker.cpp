@@ -1,4 +1,5 @@
-// The rules, in the order the findings come out: the header's own (R12, R19), its totals
+// The rules, in the order the findings come out: the pair's shape (a table cut short, R1; a
+// header without its row, missing columns, R23), the header's own (R12, R19), its totals
 // against the rows (R1 to R4, R9, R10), then each worker in record order (R5 to R8, R11, R13
 // to R18, R20); the header's text is checked with its own rules (R13).
 #include "list/checker.h"
@@ -19,6 +20,10 @@ namespace {
 std::string Str(int64_t n) { return std::to_string(n); }
 std::string Str(const std::optional<int64_t>& n) { return n ? std::to_string(*n) : std::string(); }
 
+// The rule of a list's shape: a header row, and the columns every list has (the schema's fields
+// of both versions).
+constexpr const char* kShapeRule = "R23";
+
 bool AllDigits(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -29,6 +34,7 @@ public:
   explicit TChecker(const TListPair& pair) : P(pair), H(pair.Header), W(pair.Worker) {}
 
   std::vector<TFinding> Run() {
+    CheckShape();
     HeaderRow = P.HeaderRecNo();
     if (HeaderRow > 0) {
       CheckHeaderOwn();
@@ -36,6 +42,11 @@ public:
     }
     for (int recNo = 1; recNo <= W.RecordCount(); ++recNo)
       if (!W.Deleted(recNo)) CheckWorker(recNo);
+    return std::move(Findings);
+  }
+
+  std::vector<TFinding> RunShape() {
+    CheckShape();
     return std::move(Findings);
   }
 
@@ -61,6 +72,36 @@ private:
            std::string value, std::string expected, std::string fa, std::string en) {
     Findings.push_back({severity, rule, table, recNo, field, std::move(value), std::move(expected),
                         std::move(fa), std::move(en)});
+  }
+
+  // ---- Shape: rows a file lacks, a header without its row, columns every list has. The other
+  // rules read past what is missing, so these come first and name it.
+  void CheckShape() {
+    for (const TListTable table : {TListTable::Header, TListTable::Worker}) {
+      const TListTableData& t = table == TListTable::Header ? H : W;
+      const std::string tableFa = table == TListTable::Header ? "جدول سربرگ" : "جدول کارگران";
+      const std::string tableEn = table == TListTable::Header ? "The header table" : "The worker table";
+      if (t.CutShortCount() > 0) {
+        const std::string v = Str(t.RecordCount()), e = Str(t.CutShortCount());
+        Add(TSeverity::Error, "R1", table, 0, "", v, e,
+            tableFa + " " + v + " ردیف از " + e + " ردیفی را که سرآیندش می‌شمارد دارد: فایل ناقص است.",
+            tableEn + " holds " + v + " of the " + e + " records its header counts: the file is cut short.");
+      }
+      std::string missingFa, missingEn;
+      for (const TListField& field : ListFields(table)) {
+        if (field.NewerOnly || t.ColumnOf(field.Name) >= 0) continue;
+        missingFa += (missingFa.empty() ? "" : "، ") + std::string(field.Name);
+        missingEn += (missingEn.empty() ? "" : ", ") + std::string(field.Name);
+      }
+      if (!missingEn.empty())
+        Add(TSeverity::Error, kShapeRule, table, 0, "", missingEn, "",
+            tableFa + " ستون‌هایی را که هر لیست دارد ندارد: " + missingFa + ".",
+            tableEn + " lacks fields every list has: " + missingEn + ".");
+    }
+    if (P.HeaderRecNo() == 0)
+      Add(TSeverity::Error, kShapeRule, TListTable::Header, 0, "", "", "1",
+          "جدول سربرگ هیچ ردیفی ندارد: کارگاه، ماه و جمع‌های لیست در آن نیست.",
+          "The header table has no row: the list's workshop, month and totals are missing.");
   }
 
   // ---- Header
@@ -352,6 +393,8 @@ private:
 }  // namespace
 
 std::vector<TFinding> CheckList(const TListPair& pair) { return TChecker(pair).Run(); }
+
+std::vector<TFinding> CheckListShape(const TListPair& pair) { return TChecker(pair).RunShape(); }
 
 const char* SeverityName(TSeverity severity) {
   switch (severity) {

@@ -25,6 +25,10 @@ struct TFinding {
 };
 
 [[nodiscard]] std::vector<TFinding> CheckList(const TListPair& pair);
+// The findings about the pair's shape, which CheckList gives first: a table cut short (R1, the
+// table as a whole: record 0), a header table without its row or a table without the columns
+// every list has (R23). Totals over such a pair would be written over what is missing.
+[[nodiscard]] std::vector<TFinding> CheckListShape(const TListPair& pair);
 
 // "error", "warning", "note"; "header", "worker".
 [[nodiscard]] const char* SeverityName(TSeverity severity);

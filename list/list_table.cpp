@@ -29,6 +29,7 @@ TListTableReader::TListTableReader(const std::string& fileName) : FFile(std::mak
                                 def.Size(), def.Precision(), def.Offset()});
   }
   FLayout.FRecordSize = FFile->RecordSize();
+  if (FFile->CutShort()) FLayout.FCutShortCount = FFile->HeaderRecordCount();
   FFile->SetScanReadAhead(true);
 }
 

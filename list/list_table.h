@@ -31,6 +31,9 @@ public:
   // Index into Columns(), -1 when the file has no such column.
   int ColumnOf(std::string_view name) const;
   int RecordCount() const { return FRecordCount; }
+  // For a file cut short (a copy broken off: its header counts more records than it holds, no
+  // append being under way), the count its header states; 0 for a whole file.
+  int CutShortCount() const { return FCutShortCount; }
   bool Deleted(int recNo) const { return Record(recNo)[0] == '*'; }
 
   // The column's bytes as stored, padding included. REQUIRES: 1 <= recNo <= RecordCount().
@@ -49,6 +52,7 @@ private:
   std::vector<TColumn> FColumns;
   int FRecordSize = 0;
   int FRecordCount = 0;
+  int FCutShortCount = 0;
   std::string FRecords;
 };
 

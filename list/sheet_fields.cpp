@@ -71,7 +71,8 @@ std::optional<std::string> Digits(const std::string& text) {
 }
 
 TStoredCell Fault(const std::string& value, const std::string& en, const std::string& fa) {
-  return {{}, "\"" + value + "\" " + en, "«" + value + "» " + fa};
+  const std::string quoted = Excerpt(value);
+  return {{}, "\"" + quoted + "\" " + en, "«" + quoted + "» " + fa};
 }
 
 TStoredCell TooLong(const std::string& value, int width) {

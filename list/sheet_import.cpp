@@ -102,12 +102,12 @@ private:
   // ---- Findings
   void Add(TSeverity severity, const std::string& rule, const TSheet* sheet, int row, int column,
            const std::string& field, const std::string& value, std::string fa, std::string en) {
-    FFindings.push_back({severity, rule, sheet ? sheet->Name : std::string(), row, Letters(column),
-                         field, value, std::move(fa), std::move(en)});
+    FFindings.push_back({severity, rule, sheet ? Excerpt(sheet->Name) : std::string(), row, Letters(column),
+                         field, Excerpt(value), std::move(fa), std::move(en)});
   }
   void Add(const std::string& source, const TLayoutFault& fault) {
-    FFindings.push_back({TSeverity::Error, "", source, fault.Place.Row, Letters(fault.Place.Column),
-                         fault.Field, fault.Value, fault.MessageFa, fault.MessageEn});
+    FFindings.push_back({TSeverity::Error, "", Excerpt(source), fault.Place.Row, Letters(fault.Place.Column),
+                         fault.Field, Excerpt(fault.Value), fault.MessageFa, fault.MessageEn});
   }
   bool HasErrors() const {
     return std::any_of(FFindings.begin(), FFindings.end(),
@@ -203,7 +203,8 @@ private:
 
   // The layout's field a title cell names, by field name or Persian title; empty when none.
   std::string FieldNamed(TListTable table, const TSheetCell& cell) const {
-    if (cell.Type != TSheetCell::TType::Text) return {};
+    // A title is a few words; a longer cell names no field, and is not copied to find that out.
+    if (cell.Type != TSheetCell::TType::Text || cell.Text.size() > kExcerptChars) return {};
     const std::string name = AsciiUpper(cell.Text);
     const std::string title = NormalizedTitle(cell.Text);
     for (const TListColumn& column : Columns(table))
@@ -238,7 +239,7 @@ private:
       if (!field.empty() && !columns.Has(field)) {
         columns.ColumnOf[field] = static_cast<int>(c);
       } else if (title.Type != TSheetCell::TType::Empty) {
-        const std::string& t = title.Text;
+        const std::string t = Excerpt(title.Text);
         Add(TSeverity::Note, "", &sheet, 1, static_cast<int>(c), "", t,
             "ستون «" + t + "» از ستون‌های لیست نیست و خوانده نشد.",
             "The column \"" + t + "\" is not a field of the list; it is left out.");

@@ -141,20 +141,21 @@ TLayoutRead ReadLayoutSheet(const TSheet& sheet) {
     const auto empty = [](const TSheetCell& c) { return c.Type == TSheetCell::TType::Empty; };
     if (std::all_of(cells.begin(), cells.end(), empty)) continue;
     const TLayoutPlace place{static_cast<int>(r) + 1, -1};
-    const std::string word = AsciiUpper(sheet.Cell(r, 0).Text);
-    const std::string name = AsciiUpper(sheet.Cell(r, 1).Text);
-    const std::string type = AsciiUpper(sheet.Cell(r, 2).Text);
+    // Cut as findings quote them: none is any longer when it is right.
+    const std::string word = AsciiUpper(Excerpt(sheet.Cell(r, 0).Text));
+    const std::string name = AsciiUpper(Excerpt(sheet.Cell(r, 1).Text));
+    const std::string type = AsciiUpper(Excerpt(sheet.Cell(r, 2).Text));
     const std::optional<int> width = WholeNumber(sheet.Cell(r, 3));
     const std::optional<int> decimals =
         sheet.Cell(r, 4).Type == TSheetCell::TType::Empty ? 0 : WholeNumber(sheet.Cell(r, 4));
-    const std::string& given = sheet.Cell(r, 0).Text;
+    const std::string given = Excerpt(sheet.Cell(r, 0).Text);
     if (word != LayoutTableWord(TListTable::Header) && word != LayoutTableWord(TListTable::Worker)) {
       read.Faults.push_back(Fault({place.Row, 0}, name, given, "جدول «" + given + "» نه DSKKAR است نه DSKWOR.",
                                   "The table \"" + given + "\" is neither DSKKAR nor DSKWOR."));
       continue;
     }
     if (type.size() != 1 || !width || !decimals) {
-      const std::string value = type + " " + sheet.Cell(r, 3).Text + " " + sheet.Cell(r, 4).Text;
+      const std::string value = type + " " + Excerpt(sheet.Cell(r, 3).Text) + " " + Excerpt(sheet.Cell(r, 4).Text);
       read.Faults.push_back(Fault(place, name, value,
                                   name + ": نوع یک حرف و طول و اعشار عدد درست است.",
                                   name + ": the type is one letter, the width and decimals whole numbers."));
@@ -180,8 +181,8 @@ TLayoutRead ReadCsvt(const TSheet& csvt, const TSheet& sheet, TListTable table) 
   }
   for (std::size_t c = 0; c < count; ++c) {
     const TLayoutPlace place{1, static_cast<int>(c)};
-    const std::string name = AsciiUpper(sheet.Cell(1, c).Text);
-    const std::string token = csvt.Cell(0, c).Text;
+    const std::string name = AsciiUpper(Excerpt(sheet.Cell(1, c).Text));
+    const std::string token = Excerpt(csvt.Cell(0, c).Text);
     // Type(width) or Type(width.decimals); a type without a width gives width 0, refused later.
     const std::size_t open = token.find('(');
     const std::string kind = token.substr(0, open);

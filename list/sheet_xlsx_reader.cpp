@@ -1,7 +1,7 @@
 // Reading an .xlsx workbook: libzip opens the package, pugixml parses its parts; the sheets and
 // the string table a row or string at a time as they are unpacked (list/xml_elements.h), keeping
 // only the cells that hold a value. Element names are compared without their namespace prefix,
-// which some writers add.
+// which some writers add. Part names come from the file's relationships: messages quote them cut.
 #include <zip.h>
 
 #include <algorithm>
@@ -44,14 +44,31 @@ pugi::xml_attribute Attribute(const pugi::xml_node& node, std::string_view name)
   return {};
 }
 
-// The text of every <t> below `node`, in order, leaving out phonetic runs (<rPh>).
-void AppendText(const pugi::xml_node& node, std::string& out) {
-  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-    const std::string_view name = LocalName(child);
-    if (name == "t")
-      out += child.child_value();
-    else if (name != "rPh")
-      AppendText(child, out);
+// Rich text nests a few levels (a string item holds runs holding text); deeper nesting can only
+// be a file made to exhaust the reader.
+constexpr int kMaxTextDepth = 32;
+
+// The text of every <t> below `root`, in order, leaving out phonetic runs (<rPh>); walked
+// without recursion, however deep the file nests.
+void AppendText(const pugi::xml_node& root, std::string& out) {
+  int depth = 1;
+  pugi::xml_node node = root.first_child();
+  while (node) {
+    const std::string_view name = LocalName(node);
+    if (name == "t") {
+      out += node.child_value();
+    } else if (name != "rPh" && node.first_child()) {
+      if (++depth > kMaxTextDepth)
+        throw EXmlFault("text nests deeper than " + std::to_string(kMaxTextDepth) + " elements");
+      node = node.first_child();
+      continue;
+    }
+    while (!node.next_sibling()) {
+      node = node.parent();
+      --depth;
+      if (node == root) return;
+    }
+    node = node.next_sibling();
   }
 }
 
@@ -79,7 +96,11 @@ public:
     if (zip_stat(FZip, part.c_str(), 0, &stat) == 0) file = zip_fopen(FZip, part.c_str(), 0);
     if (!file) {
       if (optional) return;
-      throw std::runtime_error("\"" + FFileName + "\" is not an Excel workbook: " + part + " is missing.");
+      throw std::runtime_error("\"" + FFileName + "\" is not an Excel workbook: " + Excerpt(part) + " is missing.");
+    }
+    if (stat.size > kXlsxMaxWholePart) {
+      zip_fclose(file);
+      throw TooLarge(part, kXlsxMaxWholePart);
     }
     const std::size_t size = static_cast<std::size_t>(stat.size);
     void* buffer = pugi::get_memory_allocation_function()(size == 0 ? 1 : size);
@@ -87,13 +108,13 @@ public:
     zip_fclose(file);
     if (read < 0 || static_cast<std::size_t>(read) != size) {
       pugi::get_memory_deallocation_function()(buffer);
-      throw std::runtime_error("Cannot read " + part + " of \"" + FFileName + "\".");
+      throw std::runtime_error("Cannot read " + Excerpt(part) + " of \"" + FFileName + "\".");
     }
     // The document owns the buffer and parses it in place: a large sheet is not copied.
     const pugi::xml_parse_result result =
         document.load_buffer_inplace_own(buffer, size, pugi::parse_default | pugi::parse_ws_pcdata_single);
     if (!result)
-      throw std::runtime_error("Cannot read " + part + " of \"" + FFileName + "\": " +
+      throw std::runtime_error("Cannot read " + Excerpt(part) + " of \"" + FFileName + "\": " +
                                result.description() + ".");
   }
 
@@ -104,21 +125,30 @@ public:
     const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(FZip, part.c_str(), 0), zip_fclose);
     if (!file) {
       if (optional) return;
-      throw std::runtime_error("\"" + FFileName + "\" is not an Excel workbook: " + part + " is missing.");
+      throw std::runtime_error("\"" + FFileName + "\" is not an Excel workbook: " + Excerpt(part) + " is missing.");
     }
+    // The size the package states may be false: the bytes are counted as they come.
+    std::size_t total = 0;
     auto read = [&](char* buffer, std::size_t size) {
       const zip_int64_t read = zip_fread(file.get(), buffer, size);
-      if (read < 0) throw std::runtime_error("Cannot read " + part + " of \"" + FFileName + "\".");
+      if (read < 0) throw std::runtime_error("Cannot read " + Excerpt(part) + " of \"" + FFileName + "\".");
+      total += static_cast<std::size_t>(read);
+      if (total > kXlsxMaxStreamedPart) throw TooLarge(part, kXlsxMaxStreamedPart);
       return static_cast<std::size_t>(read);
     };
     try {
       ForEachXmlElement(read, name, onElement);
     } catch (const EXmlFault& fault) {
-      throw std::runtime_error("Cannot read " + part + " of \"" + FFileName + "\": " + fault.what() + ".");
+      throw std::runtime_error("Cannot read " + Excerpt(part) + " of \"" + FFileName + "\": " + fault.what() + ".");
     }
   }
 
 private:
+  std::runtime_error TooLarge(const std::string& part, std::size_t limit) const {
+    return std::runtime_error("Cannot read " + Excerpt(part) + " of \"" + FFileName + "\": it unpacks to more than " +
+                              std::to_string(limit >> 20) + " MiB, more than a workbook of a list needs.");
+  }
+
   std::string FFileName;
   zip_t* FZip;
 };
@@ -129,12 +159,19 @@ std::string PartName(const std::string& folder, const std::string& target) {
   return folder + target;
 }
 
-std::vector<std::string> SharedStrings(const TPackage& package, const std::string& part) {
+// Text of the file as a cell's: UTF-8, as the sheet data promises.
+void CheckText(const std::string& text) {
+  if (!IsUtf8Text(text)) throw EXmlFault("a value is not UTF-8 text");
+}
+
+std::vector<std::string> SharedStrings(const TPackage& package, const std::string& part, TSheetMemory& memory) {
   std::vector<std::string> strings;
   if (part.empty()) return strings;
   package.ForEach(part, "si", [&](const pugi::xml_node& item) {
     strings.emplace_back();
     AppendText(item, strings.back());
+    CheckText(strings.back());
+    memory.Add(sizeof(std::string) + strings.back().size());
   }, true);
   return strings;
 }
@@ -197,7 +234,7 @@ int RowOf(std::string_view reference) {
 }
 
 void ReadSheet(const TPackage& package, const std::string& part, const std::vector<std::string>& strings,
-               const std::vector<bool>& dateStyles, TSheet& sheet) {
+               const std::vector<bool>& dateStyles, TSheetMemory& memory, TSheet& sheet) {
   int nextRow = 1;
   package.ForEach(part, "row", [&](const pugi::xml_node& row) {
     const pugi::xml_attribute number = Attribute(row, "r");
@@ -238,8 +275,16 @@ void ReadSheet(const TPackage& package, const std::string& part, const std::vect
       if (rowNumber > kSheetRows || column >= kSheetColumns)
         throw EXmlFault("a value lies past the last row or column a sheet has (" +
                         ColumnLetters(kSheetColumns - 1) + std::to_string(kSheetRows) + ")");
-      if (sheet.Rows.size() < static_cast<std::size_t>(rowNumber)) sheet.Rows.resize(rowNumber);
-      std::vector<TSheetCell>& cells = sheet.Rows[rowNumber - 1];
+      TSheetMemory::CheckColumn(column);
+      CheckText(cell.Text);
+      // Rows and cells up to this value are held, empty or not: counted before they are made.
+      const std::size_t rows = sheet.Rows.size(), row = static_cast<std::size_t>(rowNumber);
+      const std::size_t width = row <= rows ? sheet.Rows[row - 1].size() : 0;
+      memory.Add((row > rows ? (row - rows) * sizeof(std::vector<TSheetCell>) : 0) +
+                 (static_cast<std::size_t>(column) >= width ? (column + 1 - width) * sizeof(TSheetCell) : 0) +
+                 cell.Text.size());
+      if (rows < row) sheet.Rows.resize(row);
+      std::vector<TSheetCell>& cells = sheet.Rows[row - 1];
       if (cells.size() <= static_cast<std::size_t>(column)) cells.resize(column + 1);
       cells[column] = std::move(cell);
     }
@@ -280,8 +325,16 @@ TWorkbook ReadXlsx(const std::string& fileName) {
   pugi::xml_document workbook;
   package.Load(workbookPart, workbook);
   const std::map<std::string, std::string> targets = Relationships(package, rels);
-  const std::vector<std::string> strings =
-      SharedStrings(package, PartOfType(package, rels, folder, "sharedStrings"));
+  TSheetMemory memory;
+  const auto tooLarge = [&](const std::string& what, const ESheetTooLarge& e) {
+    return std::runtime_error(what + " of \"" + fileName + "\" is too large: " + e.what() + ".");
+  };
+  std::vector<std::string> strings;
+  try {
+    strings = SharedStrings(package, PartOfType(package, rels, folder, "sharedStrings"), memory);
+  } catch (const ESheetTooLarge& e) {
+    throw tooLarge("The string table", e);
+  }
   const std::vector<bool> dateStyles = DateStyles(package, PartOfType(package, rels, folder, "styles"));
 
   TWorkbook book;
@@ -289,8 +342,15 @@ TWorkbook ReadXlsx(const std::string& fileName) {
     if (LocalName(sheet) != "sheet") continue;
     const auto target = targets.find(Attribute(sheet, "id").value());
     if (target == targets.end()) continue;
-    book.Sheets.push_back({Attribute(sheet, "name").value(), {}});
-    ReadSheet(package, PartName(folder, target->second), strings, dateStyles, book.Sheets.back());
+    const std::string name = Attribute(sheet, "name").value();
+    if (!IsUtf8Text(name))
+      throw std::runtime_error("Cannot read " + workbookPart + " of \"" + fileName + "\": a sheet's name is not UTF-8 text.");
+    book.Sheets.push_back({name, {}});
+    try {
+      ReadSheet(package, PartName(folder, target->second), strings, dateStyles, memory, book.Sheets.back());
+    } catch (const ESheetTooLarge& e) {
+      throw tooLarge("The sheet \"" + Excerpt(name) + "\"", e);
+    }
   }
   if (book.Sheets.empty()) throw std::runtime_error("The workbook \"" + fileName + "\" has no sheet.");
   return book;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/dbf_dbffile.h"
+#include "list/checker.h"
 #include "list/list_schema.h"
 
 namespace {
@@ -101,8 +102,11 @@ std::vector<TListTotal> ComputeTotals(const TListPair& pair, bool recomputeShare
 
 int WriteTotals(const TListPairFiles& files, bool recomputeShares, bool repairCutShort) {
   const TListPair pair = ReadListPair(files);
+  // Totals over a pair without its header row or the columns every list has would be written
+  // over what is missing; a table cut short the engine refuses below, or repairs when asked.
+  for (const TFinding& f : CheckListShape(pair))
+    if (f.Rule != "R1") throw std::runtime_error(f.MessageEn + " Nothing was written.");
   const int headerRecNo = pair.HeaderRecNo();
-  if (headerRecNo == 0) throw std::runtime_error("The header table has no row.");
   int written = 0;
 
   TDbfFile workers;

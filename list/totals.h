@@ -71,5 +71,7 @@ private:
 // record write per such worker, before the header. Answers how many fields were written.
 // A table of the pair cut short (its header counts rows the file lacks) is refused, EDbfError
 // before anything is written, unless `repairCutShort`: then it first stores the count it holds.
+// A pair of another shape (CheckListShape: no header row, columns every list has missing) is
+// refused, std::runtime_error, whatever `repairCutShort` says.
 int WriteTotals(const TListPairFiles& files, bool recomputeShares = false,
                 bool repairCutShort = false);

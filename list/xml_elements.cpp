@@ -11,16 +11,25 @@ namespace {
 constexpr std::size_t kBlock = 1 << 20;
 constexpr std::size_t kNone = std::string::npos;
 
+EXmlFault TooLarge() {
+  return EXmlFault("one element, comment or run of text is larger than " + std::to_string(kXmlMaxElement >> 20) +
+                   " MiB");
+}
+
 class TXmlText {
 public:
   explicit TXmlText(const TXmlRead& read) : FRead(read) {}
 
   const std::string& Text() const { return FText; }
-  // Drops the text before `pos` once it is large; answers where `pos` is then.
+  // Drops the text before `pos` once it is large; answers where `pos` is then. The piece read
+  // on from there may hold at most kXmlMaxElement bytes.
   std::size_t Forget(std::size_t pos) {
-    if (pos < kBlock) return pos;
-    FText.erase(0, pos);
-    return 0;
+    if (pos >= kBlock) {
+      FText.erase(0, pos);
+      pos = 0;
+    }
+    FPiece = pos;
+    return pos;
   }
   // Whether the text reaches `pos`, reading on as needed.
   bool Reaches(std::size_t pos) {
@@ -66,6 +75,8 @@ public:
 private:
   bool ReadMore() {
     const std::size_t size = FText.size();
+    // Checked a block at a time; the element's own end checks it to the byte.
+    if (size - FPiece > kXmlMaxElement) throw TooLarge();
     FText.resize(size + kBlock);
     const std::size_t read = FRead(FText.data() + size, kBlock);
     FText.resize(size + read);
@@ -74,6 +85,7 @@ private:
 
   const TXmlRead& FRead;
   std::string FText;
+  std::size_t FPiece = 0;  // where the piece being read on begins
 };
 
 bool IsNameEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>'; }
@@ -121,6 +133,7 @@ void ForEachXmlElement(const TXmlRead& read, std::string_view name,
           if (IsNameEnd(text.Text()[found + close.size()])) break;
         }
       }
+      if (end - pos > kXmlMaxElement) throw TooLarge();
       const pugi::xml_parse_result parsed = document.load_buffer(
           text.Text().data() + pos, end - pos, pugi::parse_default | pugi::parse_ws_pcdata_single);
       if (!parsed) throw EXmlFault(parsed.description());

@@ -16,13 +16,17 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// The most text that one element, comment or run of text between markup may span: a row of a
+// sheet or a string of its table is far smaller, and only as much is held at a time.
+inline constexpr std::size_t kXmlMaxElement = std::size_t{64} << 20;
+
 // Reads at most `size` bytes of the text into `buffer`; 0 at its end.
 using TXmlRead = std::function<std::size_t(char* buffer, std::size_t size)>;
 
 // Hands every element whose local name (the name without a namespace prefix) is `name` to
 // `onElement`, in document order, as the root of a document of its own. Elements of that name
 // may not nest (the rows of a sheet, the strings of a string table); everything outside them is
-// passed over. Raises EXmlFault when the text ends inside markup or an element is not
-// well-formed; exceptions of `read` and `onElement` pass through.
+// passed over. Raises EXmlFault when the text ends inside markup, an element is not
+// well-formed or a piece passes kXmlMaxElement; exceptions of `read` and `onElement` pass through.
 void ForEachXmlElement(const TXmlRead& read, std::string_view name,
                        const std::function<void(const pugi::xml_node&)>& onElement);

@@ -15,6 +15,8 @@
 #include "codec/win1256.h"
 #include "engine/dbf_common.h"
 #include "list/checker.h"
+#include "list/list_schema.h"
+#include "list/list_table_writer.h"
 #include "list/totals.h"
 #include "tests/common/shared_fixtures.h"
 
@@ -74,6 +76,35 @@ public:
   }
   void SetPersian(int recNo, const std::string& field, const char* utf8) const {
     Set(TListTable::Worker, recNo, field, DisplayToIranSystem(Utf8ToWin1256(utf8)));
+  }
+  // Leaves the table's first `records` rows, its header as it was: a copy broken off.
+  void CutShort(TListTable table, int records) const {
+    std::string file = FileBytes(FileOf(table));
+    const int headerSize = static_cast<uint8_t>(file[8]) | static_cast<uint8_t>(file[9]) << 8;
+    const int recordSize = static_cast<uint8_t>(file[10]) | static_cast<uint8_t>(file[11]) << 8;
+    file.resize(static_cast<size_t>(headerSize + records * recordSize));
+    std::ofstream(FileOf(table), std::ios::binary | std::ios::trunc) << file;
+  }
+  void Delete(TListTable table, int recNo) const {
+    const std::string file = FileBytes(FileOf(table));
+    const int headerSize = static_cast<uint8_t>(file[8]) | static_cast<uint8_t>(file[9]) << 8;
+    const int recordSize = static_cast<uint8_t>(file[10]) | static_cast<uint8_t>(file[11]) << 8;
+    std::fstream out(FileOf(table), std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(headerSize + static_cast<std::streamoff>(recNo - 1) * recordSize);
+    out.put('*');
+  }
+  // Writes the table anew with these columns and `rows` rows of blank values.
+  void Rewrite(TListTable table, const std::vector<TListColumn>& columns, int rows) const {
+    TListTableWriter writer(FileOf(table), columns);
+    for (int i = 0; i < rows; ++i) writer.Append(std::vector<std::string>(columns.size()));
+    writer.Close();
+  }
+  // The schema's columns every list has, but `left` (none when empty).
+  static std::vector<TListColumn> ListColumns(TListTable table, const std::string& left = "") {
+    std::vector<TListColumn> columns;
+    for (const TListField& field : ListFields(table))
+      if (!field.NewerOnly && field.Name != left) columns.push_back({field.Name, field.Type, field.Width});
+    return columns;
   }
   std::string FileOf(TListTable table) const {
     return table == TListTable::Header ? Files.HeaderFile : Files.WorkerFile;
@@ -188,6 +219,62 @@ TEST(CheckerTest, FindingsSpellPersianAsPersianKeyboardsDo) {
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].Value, "\u06A9\u06CC");
   EXPECT_NE(findings[0].MessageFa.find("\u06A9\u06CC"), std::string::npos);
+}
+
+// A pair whose files lack rows, the header's row or columns every list has: the checker names
+// that first, at the table as a whole (record 0), as errors; the totals are not written over
+// what is missing, not even as a repair of a table cut short.
+TEST(CheckerTest, APairOfTheWrongShapeIsNamedFirstAndGetsNoTotals) {
+  struct TShapeCase {
+    const char* Name;
+    std::function<void(const ListCopy&)> Damage;
+    std::set<TWhere> Shape;
+    std::string FirstMessage;
+  };
+  const TShapeCase cases[] = {
+      {"worker table cut short", [](auto& l) { l.CutShort(kW, 9); }, {{"R1", kW, 0, ""}},
+       "The worker table holds 9 of the 36 records its header counts: the file is cut short."},
+      {"worker table of other columns",
+       [](auto& l) { l.Rewrite(kW, {{"NAME", 'C', 20}, {"AMOUNT", 'N', 10}}, 36); }, {{"R23", kW, 0, ""}},
+       "The worker table lacks fields every list has: DSW_ID, DSW_YY, DSW_MM, DSW_LISTNO, DSW_ID1, DSW_FNAME, "
+       "DSW_LNAME, DSW_DNAME, DSW_IDNO, DSW_IDPLC, DSW_IDATE, DSW_SEX, DSW_NAT, DSW_OCP, DSW_SDATE, DSW_EDATE, "
+       "DSW_DD, DSW_ROOZ, DSW_MAH, DSW_MAZ, DSW_MASH, DSW_TOTL, DSW_BIME, DSW_PRATE."},
+      {"worker table without one amount", [](auto& l) { l.Rewrite(kW, ListCopy::ListColumns(kW, "DSW_MASH"), 36); },
+       {{"R23", kW, 0, ""}}, "The worker table lacks fields every list has: DSW_MASH."},
+      {"header table without a row", [](auto& l) { l.Rewrite(kH, ListCopy::ListColumns(kH), 0); },
+       {{"R23", kH, 0, ""}}, "The header table has no row: the list's workshop, month and totals are missing."},
+      {"header row deleted", [](auto& l) { l.Delete(kH, 1); }, {{"R23", kH, 0, ""}},
+       "The header table has no row: the list's workshop, month and totals are missing."},
+      {"header table cut short", [](auto& l) { l.CutShort(kH, 0); }, {{"R1", kH, 0, ""}, {"R23", kH, 0, ""}},
+       "The header table holds 0 of the 1 records its header counts: the file is cut short."},
+  };
+  for (const TShapeCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ListCopy list;
+    c.Damage(list);
+    const TListPair pair = list.Read();
+    const std::vector<TFinding> shape = CheckListShape(pair);
+    EXPECT_EQ(Where(shape), c.Shape);
+    const std::vector<TFinding> all = CheckList(pair);
+    ASSERT_GE(all.size(), shape.size());
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+      EXPECT_EQ(all[i].Rule, shape[i].Rule);
+      EXPECT_EQ(all[i].Table, shape[i].Table);
+      EXPECT_EQ(all[i].Severity, TSeverity::Error);
+      EXPECT_FALSE(all[i].MessageFa.empty());
+    }
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.front().MessageEn, c.FirstMessage);
+
+    const std::string header = FileBytes(list.Files.HeaderFile), worker = FileBytes(list.Files.WorkerFile);
+    EXPECT_ANY_THROW(WriteTotals(list.Files));
+    EXPECT_ANY_THROW(WriteTotals(list.Files, true));
+    if (std::get<0>(*c.Shape.begin()) != "R1") {
+      EXPECT_ANY_THROW(WriteTotals(list.Files, false, true));
+    }
+    EXPECT_EQ(FileBytes(list.Files.HeaderFile), header);
+    EXPECT_EQ(FileBytes(list.Files.WorkerFile), worker);
+  }
 }
 
 TEST(TotalsTest, WritesOnlyTheDifferingHeaderFields) {

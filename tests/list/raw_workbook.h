@@ -50,8 +50,16 @@ struct TSheetXml {
   std::string Dimension = "A1";
 };
 
-// Writes an .xlsx file of these sheets, in order.
-inline void Write(const std::string& fileName, const std::vector<TSheetXml>& sheets) {
+// A part of the workbook besides its sheets, by its relationship's type ("sharedStrings",
+// "styles"): stored as xl/<type>.xml.
+struct TPartXml {
+  std::string Type;
+  std::string Text;
+};
+
+// Writes an .xlsx file of these sheets, in order, and these other parts.
+inline void Write(const std::string& fileName, const std::vector<TSheetXml>& sheets,
+                  const std::vector<TPartXml>& others = {}) {
   const std::string relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
   std::string types, entries, targets;
   std::vector<std::pair<std::string, std::string>> parts;
@@ -66,6 +74,11 @@ inline void Write(const std::string& fileName, const std::vector<TSheetXml>& she
                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
                        "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><dimension ref=\"" +
                            sheets[i].Dimension + "\"/><sheetData>" + sheets[i].Rows + "</sheetData></worksheet>");
+  }
+  for (const TPartXml& other : others) {
+    targets += "<Relationship Id=\"rId" + other.Type + "\" Type=\"" + relationships + "/" + other.Type +
+               "\" Target=\"" + other.Type + ".xml\"/>";
+    parts.emplace_back("xl/" + other.Type + ".xml", other.Text);
   }
   parts.emplace_back("[Content_Types].xml",
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "

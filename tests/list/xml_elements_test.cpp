@@ -70,4 +70,37 @@ TEST(XmlElements, TextEndingInsideMarkupOrABrokenElementIsAFault) {
   EXPECT_TRUE(Elements("<sheetData><col/></sheetData>", "row", 4).empty());
 }
 
+// An element past the limit is a fault, by a single byte too, and one far past it is refused
+// before it is read whole; just under it, the element is found.
+TEST(XmlElements, AnElementPastTheLimitIsAFault) {
+  const std::string open = "<sheetData><row><c><v>", close = "</v></c></row></sheetData>";
+  const std::string_view row = "<row><c><v>";
+  const std::string_view rowEnd = "</v></c></row>";
+  const struct {
+    const char* Name;
+    std::ptrdiff_t Past;  // bytes of the row beyond the limit
+    bool ReadWhole;
+  } cases[] = {{"under it", 0, true}, {"a byte past it", 1, true}, {"far past it", 4 << 20, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::size_t filler = kXmlMaxElement - row.size() - rowEnd.size() + c.Past;
+    const std::string text = open + std::string(filler, '1') + close;
+    std::size_t at = 0;
+    auto read = [&](char* buffer, std::size_t size) {
+      const std::size_t n = std::min(size, text.size() - at);
+      std::memcpy(buffer, text.data() + at, n);
+      at += n;
+      return n;
+    };
+    int found = 0;
+    auto count = [&](const pugi::xml_node&) { ++found; };
+    if (c.Past > 0)
+      EXPECT_THROW(ForEachXmlElement(read, "row", count), EXmlFault);
+    else
+      ForEachXmlElement(read, "row", count);
+    EXPECT_EQ(found, c.Past > 0 ? 0 : 1);
+    EXPECT_EQ(at == text.size(), c.ReadWhole);
+  }
+}
+
 }  // namespace

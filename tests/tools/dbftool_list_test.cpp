@@ -48,4 +48,35 @@ TEST(DbftoolList, TotalsArePrintedAndWrittenOnRequest) {
   for (const json& total : totals) EXPECT_EQ(total["current"], total["computed"]) << total;
 }
 
+// A worker table of other columns beside a sound header: the check fails on the missing
+// columns, and the totals are not written over them, the files left as they were.
+TEST(DbftoolList, AListWithoutTheWorkersColumnsFailsItsCheckAndGetsNoTotals) {
+  TTempFolder folder;
+  fs::copy_file(fs::path(kSample) / "DSKKAR0593.DBF", folder / "DSKKAR0593.DBF");
+  const std::string worker = (folder / "DSKWOR0593.DBF").string();
+  ASSERT_EQ(Dbftool({"create", worker, "--field", "NAME:C:20"}).Status, 0);
+  ASSERT_EQ(Dbftool({"append", worker, "NAME=x"}).Status, 0);
+  const std::string header = ReadFile(folder / "DSKKAR0593.DBF"), workers = ReadFile(worker);
+
+  const TRun check = Dbftool({"list", "check", folder.Path().string()});
+  EXPECT_EQ(check.Status, 1);
+  const json findings = json::parse(check.Out);
+  ASSERT_FALSE(findings.empty());
+  EXPECT_EQ(findings[0]["rule"], "R23");
+  EXPECT_EQ(findings[0]["table"], "worker");
+  EXPECT_EQ(findings[0]["recno"], 0);
+
+  for (const bool repair : {false, true}) {
+    std::vector<std::string> args = {"list", "totals", folder.Path().string(), "--write"};
+    if (repair) args.push_back("--repair");
+    const TRun totals = Dbftool(args);
+    EXPECT_EQ(totals.Status, 1);
+    EXPECT_EQ(totals.Out, "");
+    EXPECT_NE(totals.Err.find("The worker table lacks fields every list has: DSW_ID, "), std::string::npos)
+        << totals.Err;
+    EXPECT_EQ(ReadFile(folder / "DSKKAR0593.DBF"), header);
+    EXPECT_EQ(ReadFile(worker), workers);
+  }
+}
+
 }  // namespace
