@@ -20,6 +20,7 @@
 #include "app/find_bar.h"
 #include "app/findings_panel.h"
 #include "app/guarded.h"
+#include "app/list_check.h"
 #include "app/list_print.h"
 #include "app/list_read_only.h"
 #include "app/list_undo.h"
@@ -27,6 +28,7 @@
 #include "app/persian_field_codec.h"
 #include "app/sheet_transfer.h"
 #include "app/sort_order.h"
+#include "app/window_settings.h"
 #include "engine/dbf.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dbgrid.h"
@@ -66,6 +68,8 @@ TfrmCollectiveSecurityInsuranceFloppyEditor::TfrmCollectiveSecurityInsuranceFlop
   CreateControls();
   CreateDataSets();
   CreateListTools();
+  SetTabOrder();
+  Settings = std::make_unique<TWindowSettings>(*this, *sdbgK, *sdbgW);
 }
 
 TfrmCollectiveSecurityInsuranceFloppyEditor::~TfrmCollectiveSecurityInsuranceFloppyEditor() {
@@ -125,6 +129,8 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
   sdbgK = new TDBGrid(this);
   sdbgK->setObjectName("sdbgK");
   sdbgK->SetTitleFont(TahomaFont());
+  // Tab leaves a grid for the next control (SetTabOrder); its cells are crossed with arrows.
+  sdbgK->SetOptions(DefaultDBGridOptions & ~dgTabs);
   sdbgK->setFixedHeight(57);
   sdbgK->SetDataSource(&dsDSKKAR);
   DeclareHeaderColumns(*sdbgK);
@@ -133,7 +139,7 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
   sdbgW = new TDBGrid(this);
   sdbgW->setObjectName("sdbgW");
   sdbgW->SetTitleFont(TahomaFont());
-  sdbgW->SetOptions(DefaultDBGridOptions & ~dgConfirmDelete);
+  sdbgW->SetOptions(DefaultDBGridOptions & ~(dgConfirmDelete | dgTabs));
   sdbgW->SetDataSource(&dsDSKWOR);
   DeclareWorkerColumns(*sdbgW);
   layout->addWidget(sdbgW, 1);
@@ -143,6 +149,10 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
   btnTotals->setObjectName("btnTotals");
   Findings = std::make_unique<TFindingsPanel>(*this, this);
   layout->addWidget(Findings->lvFindings);
+  Check = std::make_unique<TListCheck>(*this);
+  Check->ShowFindings = [this](std::vector<TFinding> findings) {
+    Findings->ShowCheck(std::move(findings));
+  };
   Sheets = std::make_unique<TSheetTransfer>(*this, this);
   Sheets->ShowFindings = [this](const std::vector<TSheetFinding>& findings) {
     Findings->ShowSheet(findings);
@@ -167,9 +177,9 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
   bottom->addWidget(btnFolderLists);
   layout->addLayout(bottom);
 
-  OpenDialog1 = [](QWidget* parent) -> std::optional<QString> {
+  OpenDialog1 = [](QWidget* parent, const QString& folder) -> std::optional<QString> {
     return ChosenPath(QFileDialog::getOpenFileName(
-        parent, QString(), QString(),
+        parent, QString(), folder,
         QString::fromUtf8("فايل‌هاي ليست (*.dbf *.DBF);;همه فايل‌ها (*)")));
   };
 
@@ -177,7 +187,12 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
   // updates made by the handlers do not count as changes.
   connect(SpeedButton1, &QToolButton::clicked, this,
           [this] { Guarded([&] { SpeedButton1Click(SpeedButton1); }); });
-  connect(eFile, &QLineEdit::textChanged, this, [this] { Guarded([&] { eFileChange(eFile); }); });
+  // A path is opened once it is whole: on Enter or when the box is left, never per keystroke
+  // (each would close the list shown, and the Enter ending the path would dismiss the error
+  // box the last character raised). Leaving the box unchanged opens nothing again.
+  connect(eFile, &QLineEdit::editingFinished, this, [this] {
+    if (eFile->text() != FFileText) Guarded([&] { eFileChange(eFile); });
+  });
   connect(cbValue, &QLineEdit::textChanged, this,
           [this] { Guarded([&] { cbValueChange(cbValue); }); });
   connect(cbField, &QComboBox::currentTextChanged, this, [this] {
@@ -259,8 +274,15 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::PlaceTopPanelControls() {
     row->addWidget(control, control == eFile ? 1 : 0);
 }
 
+void TfrmCollectiveSecurityInsuranceFloppyEditor::SetTabOrder() {
+  const QWidget* chain[] = {eFile, cbField, cbOpr, cbValue, sdbgK, sdbgW, FindBar->eFind};
+  for (std::size_t i = 1; i < std::size(chain); ++i)
+    setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
+}
+
 void TfrmCollectiveSecurityInsuranceFloppyEditor::SpeedButton1Click(QObject*) {
-  if (std::optional<QString> path = OpenDialog1(this)) eFile->setText(*path);
+  if (std::optional<QString> path = OpenDialog1(this, Settings->ListFolder(eFile->text())))
+    OpenList(*path);
 }
 
 void TfrmCollectiveSecurityInsuranceFloppyEditor::PostPendingEdits() {
@@ -286,9 +308,8 @@ TDbf* TfrmCollectiveSecurityInsuranceFloppyEditor::WorkerDataSet() {
 }
 
 void TfrmCollectiveSecurityInsuranceFloppyEditor::OpenList(const QString& file) {
-  // Emptied first, so the list open now is left (its edits written) and opens afresh.
-  eFile->setText(QString());
   eFile->setText(file);
+  eFileChange(eFile);
 }
 
 void TfrmCollectiveSecurityInsuranceFloppyEditor::ShowStatus(const QString& text) {
@@ -311,5 +332,6 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::closeEvent(QCloseEvent* event)
     Application()->HandleException();
     return;
   }
+  Settings->Save();
   QWidget::closeEvent(event);
 }

@@ -40,6 +40,8 @@ class TSortOrder;
 class TListUndo;
 class TSheetTransfer;
 class TListReadOnly;
+class TListCheck;
+class TWindowSettings;
 
 // The status line's word on a filter value no row can match: the first character in it that a
 // list cannot hold.
@@ -69,15 +71,17 @@ public:
   TDBGrid* sdbgK;              // the header table's grid (dsDSKKAR), one row tall
   TDBGrid* sdbgW;              // the worker table's grid (dsDSKWOR)
   QLabel* pRecCount;           // the status line: position, filter, find and read-only words
-  TFileDialogProc OpenDialog1;  // the file-open dialog of SpeedButton1
+  TFileDialogAtProc OpenDialog1;  // the file-open dialog of SpeedButton1, at the list's folder
 
   // ---- Features, each owning its controls and state (their headers say what each does)
   std::unique_ptr<TFindingsPanel> Findings;  // lvFindings under the grids
+  std::unique_ptr<TListCheck> Check;         // btnCheck's check, off the window's thread
   std::unique_ptr<TSheetTransfer> Sheets;    // btnExport, btnImport beside the status line
   std::unique_ptr<TListUndo> Undo;           // btnUndo in the tool bar, Ctrl+Z
   std::unique_ptr<TFindBar> FindBar;         // eFind in the tool bar, Ctrl+F, F3
   std::unique_ptr<TSortOrder> Sort;          // clicks on the worker grid's titles
-  std::unique_ptr<TListReadOnly> ReadOnly;   // a list with a table cut short
+  std::unique_ptr<TListReadOnly> ReadOnly;   // a list cut short or not writable
+  std::unique_ptr<TWindowSettings> Settings; // size, column widths, the last list
   TListFolderDialog* FolderLists = nullptr;  // a child of the window, made on first use
   QWidget* ToolBar;                          // under the worker grid: eFind and btnUndo
 
@@ -92,7 +96,8 @@ public:
 
   // ---- Handlers
   void SpeedButton1Click(QObject* Sender);
-  // Leaves the list shown (every feature hears it) and opens the pair the file box names.
+  // Leaves the list shown (every feature hears it) and opens the pair the file box names: on
+  // Enter in the box, on leaving it changed, and for a file chosen in the dialog.
   void eFileChange(QObject* Sender);
   void cbFieldChange(QObject* Sender);
   // The filter's value or operator changed (cbValue and cbOpr both call it).
@@ -155,6 +160,8 @@ private:
   void CreateControls();
   void CreateDataSets();
   void CreateListTools();
+  // Tab and Shift+Tab: file box, filter, header grid, worker grid, find box.
+  void SetTabOrder();
   // Lays the top panel's controls out in one right-to-left row (a QHBoxLayout on Panel1, to
   // which later controls are added).
   void PlaceTopPanelControls();

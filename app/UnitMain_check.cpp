@@ -4,6 +4,7 @@
 
 #include "app/UnitMain.h"
 #include "app/findings_panel.h"
+#include "app/list_check.h"
 #include "app/list_read_only.h"
 #include "codec/win1256.h"
 #include "dialogs/sdialogs.h"
@@ -20,19 +21,7 @@ TListPairFiles TfrmCollectiveSecurityInsuranceFloppyEditor::OpenPairFiles() {
   return {header->FilePath() + header->TableName(), worker->FilePath() + worker->TableName()};
 }
 
-void TfrmCollectiveSecurityInsuranceFloppyEditor::btnCheckClick(QObject*) {
-  std::vector<TFinding> findings = CheckList(ReadListPair(OpenPairFiles()));
-  int errors = 0, warnings = 0;
-  for (const TFinding& finding : findings) {
-    errors += finding.Severity == TSeverity::Error;
-    warnings += finding.Severity == TSeverity::Warning;
-  }
-  Findings->ShowCheck(std::move(findings));
-  const QString summary = errors == 0 ? QString::fromUtf8("ليست خطايی ندارد.")
-                                      : QString::fromUtf8("%1 خطا").arg(errors);
-  pRecCount->setText(warnings == 0 ? summary
-                                   : summary + QString::fromUtf8("، %1 هشدار").arg(warnings));
-}
+void TfrmCollectiveSecurityInsuranceFloppyEditor::btnCheckClick(QObject*) { Check->Run(); }
 
 void TfrmCollectiveSecurityInsuranceFloppyEditor::btnTotalsClick(QObject*) {
   const TListPairFiles files = OpenPairFiles();

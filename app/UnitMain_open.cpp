@@ -7,6 +7,7 @@
 
 #include "app/UnitMain.h"
 #include "app/list_read_only.h"
+#include "app/window_settings.h"
 #include "list/list_pair.h"
 #include "dialogs/sdialogs.h"
 #include "engine/dbf.h"
@@ -76,6 +77,7 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::eFileChange(QObject*) {
   const std::string folder = OpeningFolder(names.Folder);
   // An error names the files as the system spells them; the error display reads them so.
   OpenPair(folder, headerName, workerName);
+  Settings->ListOpened(eFile->text().trimmed());
   FillFieldChooser();
 }
 

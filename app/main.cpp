@@ -11,6 +11,7 @@
 
 #include "app/UnitMain.h"
 #include "app/error_display.h"
+#include "app/guarded.h"
 #include "app/screenshot.h"
 #include "lb_version.h"
 #include "platform/os/codepage.h"
@@ -47,6 +48,6 @@ int main(int argc, char** argv) {
   window.show();
   if (!screenshot.isEmpty()) ScheduleScreenshot(window, screenshot);
   // Filled once the loop runs, so a missing partner's dialog shows over the window.
-  if (!list.isEmpty()) QTimer::singleShot(0, &window, [&] { window.eFile->setText(list); });
+  if (!list.isEmpty()) QTimer::singleShot(0, &window, [&] { Guarded([&] { window.OpenList(list); }); });
   return application.Run();
 }

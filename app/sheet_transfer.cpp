@@ -3,9 +3,13 @@
 #include <QFileDialog>
 #include <QPushButton>
 
+#include <filesystem>
+
 #include "app/guarded.h"
 #include "app/long_work.h"
 #include "dialogs/sdialogs.h"
+#include "engine/dbf.h"
+#include "platform/rtl/sysutils.h"
 #include "list/sheet_export.h"
 
 TSheetTransfer::TSheetTransfer(TListWindow& window, QWidget* parent) : FWindow(window) {
@@ -18,9 +22,9 @@ TSheetTransfer::TSheetTransfer(TListWindow& window, QWidget* parent) : FWindow(w
   QObject::connect(btnImport, &QPushButton::clicked, btnImport,
                    [this] { Guarded([&] { btnImportClick(); }); });
 
-  SaveSheetDialog = [](QWidget* parent) -> std::optional<QString> {
+  SaveSheetDialog = [](QWidget* parent, const QString& start) -> std::optional<QString> {
     return ChosenPath(QFileDialog::getSaveFileName(
-        parent, QString(), QString(),
+        parent, QString(), start,
         QString::fromUtf8("کتاب اکسل (*.xlsx);;CSV (*.csv)")));
   };
   OpenSheetDialog = [](QWidget* parent) -> std::optional<QString> {
@@ -37,17 +41,37 @@ TSheetTransfer::TSheetTransfer(TListWindow& window, QWidget* parent) : FWindow(w
 void TSheetTransfer::btnExportClick() {
   // What the grids still hold is posted first, so the file has what the grids show.
   const TListPairFiles files = FWindow.OpenPairFiles();
-  const std::optional<QString> target = SaveSheetDialog(FWindow.Window());
+  const std::optional<QString> target = SaveSheetDialog(FWindow.Window(), ExportName(files));
   if (!target) return;
   const std::string path = target->toStdString();
-  const TListPair pair = ReadListPair(files);
-  // A cancel aborts the export, which writes under a temporary name: no file is left.
+  const bool csv = target->endsWith(".csv", Qt::CaseInsensitive);
+  // Read and written on a thread of its own, from the files (not the datasets). A cancel
+  // aborts the export, which writes under a temporary name: no file is left.
   TLongWork progress(FWindow.Window(), QString::fromUtf8("نوشتن فايل اکسل..."));
-  if (target->endsWith(".csv", Qt::CaseInsensitive))
-    ExportListCsv(pair, path, {}, progress.ProgressOrAbort());
-  else
-    ExportListXlsx(pair, path, progress.ProgressOrAbort());
+  progress.Run<bool>([&](const std::function<bool(int, int)>&,
+                         const std::function<void(int, int)>& orAbort) {
+    const TListPair pair = ReadListPair(files);
+    if (csv)
+      ExportListCsv(pair, path, {}, orAbort);
+    else
+      ExportListXlsx(pair, path, orAbort);
+    return true;
+  });
   FWindow.ShowStatus(QString::fromUtf8("ليست در «%1» نوشته شد.").arg(*target));
+}
+
+QString TSheetTransfer::ExportName(const TListPairFiles& files) const {
+  const std::filesystem::path list(files.HeaderFile);
+  TDbf* header = FWindow.HeaderDataSet();
+  auto value = [header](const char* name) {
+    const TField* field = header->FindField(name);
+    return field ? QString::fromStdString(Trim(field->AsString())) : QString();
+  };
+  const QString code = value("DSK_ID"), year = value("DSK_YY"), month = value("DSK_MM");
+  QString name = QString::fromStdString(list.stem().string());
+  if (!code.isEmpty() && !header->IsEmpty())
+    name = QString("%1-%2-%3").arg(code, year.rightJustified(2, '0'), month.rightJustified(2, '0'));
+  return QString::fromStdString((list.parent_path() / name.toStdString()).string()) + ".xlsx";
 }
 
 void TSheetTransfer::btnImportClick() {
@@ -67,8 +91,10 @@ void TSheetTransfer::btnImportClick() {
   };
   TImportResult result = run();
   if (result.Outcome == TImportOutcome::Exists) {
-    if (ShowMsgDlg(QString::fromUtf8("در اين پوشه ليستی هست. ليست تازه جای آن نوشته شود؟"),
-                   mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
+    // Replacing a list loses it: Enter keeps it.
+    if (ShowMsgDlgWithDefault(
+            QString::fromUtf8("در اين پوشه ليستی هست. ليست تازه جای آن نوشته شود؟"),
+            mtConfirmation, {mbYes, mbNo}, mbNo) != mrYes)
       return;
     options.Replace = true;
     result = run();

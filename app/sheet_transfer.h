@@ -21,8 +21,9 @@ public:
 
   QPushButton* btnExport;  // "خروجی اکسل": the open list to a workbook or CSV
   QPushButton* btnImport;  // "ساخت ليست از اکسل": a new list from a sheet
-  // The file to export to, the sheet to import, the folder of the new list.
-  TFileDialogProc SaveSheetDialog;
+  // The file to export to (starting at the name ExportName suggests), the sheet to import, the
+  // folder of the new list.
+  TFileDialogAtProc SaveSheetDialog;
   TFileDialogProc OpenSheetDialog;
   TFileDialogProc ListFolderDialog;
 
@@ -33,5 +34,9 @@ public:
   void btnImportClick();
 
 private:
+  // The export's suggested file, beside the list: workshop code, year and month of its header
+  // ("1234567890-04-03.xlsx"), or the list's own name when its header names no workshop.
+  QString ExportName(const TListPairFiles& files) const;
+
   TListWindow& FWindow;
 };

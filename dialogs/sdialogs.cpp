@@ -336,3 +336,10 @@ TModalResult ShowMsgDlg(const QString& message, TMsgDlgType type, TMsgDlgButtons
   dialog.SetBiDiMode(bdRightToLeft);
   return dialog.Execute(message, type, buttons, helpContext);
 }
+
+TModalResult ShowMsgDlgWithDefault(const QString& message, TMsgDlgType type,
+                                   TMsgDlgButtons buttons, TMsgDlgBtn defaultButton) {
+  TMessageDialog dialog(Application());
+  dialog.SetBiDiMode(bdRightToLeft);
+  return dialog.ExecuteWithDefault(message, type, 0, defaultButton, buttons);
+}

@@ -94,3 +94,6 @@ private:
 // Shows `message` in a right-to-left TMessageDialog and returns the modal result.
 TModalResult ShowMsgDlg(const QString& message, TMsgDlgType type, TMsgDlgButtons buttons,
                         int32_t helpContext);
+// The same with `defaultButton` as the button Enter presses.
+TModalResult ShowMsgDlgWithDefault(const QString& message, TMsgDlgType type,
+                                   TMsgDlgButtons buttons, TMsgDlgBtn defaultButton);

@@ -33,15 +33,20 @@ class TChecker {
 public:
   explicit TChecker(const TListPair& pair) : P(pair), H(pair.Header), W(pair.Worker) {}
 
-  std::vector<TFinding> Run() {
+  std::vector<TFinding> Run(const std::function<bool(int, int)>& going) {
+    // Asked this often, a cancel is heard well within a tenth of a second.
+    constexpr int kAskEvery = 256;
     CheckShape();
     HeaderRow = P.HeaderRecNo();
     if (HeaderRow > 0) {
       CheckHeaderOwn();
       CheckTotals();
     }
-    for (int recNo = 1; recNo <= W.RecordCount(); ++recNo)
+    const int total = W.RecordCount();
+    for (int recNo = 1; recNo <= total; ++recNo) {
+      if (going && recNo % kAskEvery == 0 && !going(recNo, total)) break;
       if (!W.Deleted(recNo)) CheckWorker(recNo);
+    }
     return std::move(Findings);
   }
 
@@ -392,7 +397,12 @@ private:
 
 }  // namespace
 
-std::vector<TFinding> CheckList(const TListPair& pair) { return TChecker(pair).Run(); }
+std::vector<TFinding> CheckList(const TListPair& pair) { return TChecker(pair).Run({}); }
+
+std::vector<TFinding> CheckList(const TListPair& pair,
+                                const std::function<bool(int, int)>& going) {
+  return TChecker(pair).Run(going);
+}
 
 std::vector<TFinding> CheckListShape(const TListPair& pair) { return TChecker(pair).RunShape(); }
 

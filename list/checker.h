@@ -4,6 +4,7 @@
 // command line. No files are touched.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct TFinding {
 };
 
 [[nodiscard]] std::vector<TFinding> CheckList(const TListPair& pair);
+// The same, asking `going` after every so many workers (`done` of `total` workers checked)
+// whether to go on; once told no, answers the findings made so far.
+[[nodiscard]] std::vector<TFinding> CheckList(
+    const TListPair& pair, const std::function<bool(int done, int total)>& going);
 // The findings about the pair's shape, which CheckList gives first: a table cut short (R1, the
 // table as a whole: record 0), a header table without its row or a table without the columns
 // every list has (R23). Totals over such a pair would be written over what is missing.

@@ -31,5 +31,6 @@ inline constexpr uint16_t VK_F3 = 0x72;
 // The virtual-key code of the event: keys with a code on a Windows keyboard (editing and
 // navigation keys, ASCII letters and digits, function keys, modifiers); 0 for keys that have
 // none here, such as letters of other scripts, which reach the control without a key-down.
+// With Ctrl held, a key of another script's layout is the Latin letter or digit in its place.
 uint16_t VirtualKeyOf(const QKeyEvent& event);
 TShiftState ShiftStateOf(const QKeyEvent& event);

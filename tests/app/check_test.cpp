@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/findings_panel.h"
@@ -72,6 +73,16 @@ TEST_F(CheckTest, ASoundListSaysSoPlainly) {
   QTest::mouseClick(window->btnCheck, Qt::LeftButton);
   EXPECT_EQ(window->Findings->lvFindings->topLevelItemCount(), 0);
   EXPECT_FALSE(window->Findings->lvFindings->isVisible());
+  EXPECT_EQ(window->pRecCount->text(), U(u"ليست خطايی ندارد."));
+}
+
+// The check runs off the window's thread: the window's own events go on while it runs.
+TEST_F(CheckTest, TheWindowKeepsHandlingEventsWhileTheListIsChecked) {
+  Open();
+  bool handled = false;
+  QTimer::singleShot(0, [&handled] { handled = true; });
+  QTest::mouseClick(window->btnCheck, Qt::LeftButton);
+  EXPECT_TRUE(handled);
   EXPECT_EQ(window->pRecCount->text(), U(u"ليست خطايی ندارد."));
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include <fstream>
 
@@ -351,6 +352,7 @@ TEST_F(EditTest, ChoosingAnotherListWritesThePendingEditFirst) {
   const QString opened = window->eFile->text();
   Worker()->BeforePost = [](TDataSet*) { throw Exception("Record locked."); };
   window->eFile->setText(opened + " ");
+  QTest::keyClick(window->eFile, Qt::Key_Return);
   EXPECT_EQ(errors.size(), 1);
   errors.clear();
   EXPECT_EQ(window->eFile->text(), opened);

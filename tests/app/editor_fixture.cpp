@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -76,6 +77,9 @@ void EditorTest::SetUp() {
   std::string pattern = (fs::temp_directory_path() / "listeditor-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   FTemp = pattern;
+  // The window's settings are this test's own, starting empty.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromStdString((FTemp / "settings").string()));
 
   window = std::make_unique<TfrmCollectiveSecurityInsuranceFloppyEditor>();
   window->show();
@@ -197,6 +201,7 @@ std::string EditorTest::DbfreadSummary(const fs::path& path) {
 
 void EditorTest::ChooseFile(const fs::path& path) {
   window->eFile->setText(QString::fromStdString(path.string()));
+  QTest::keyClick(window->eFile, Qt::Key_Return);
 }
 
 TShownDialog EditorTest::CatchDialog(const std::function<void()>& action, int result) {

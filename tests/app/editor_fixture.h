@@ -82,7 +82,7 @@ protected:
   static std::string DbfreadSummary(const std::filesystem::path& path);
 
   // ---- Window
-  // Puts a path into the file box as pasting it would.
+  // Puts a path into the file box as pasting it would, and presses Enter.
   void ChooseFile(const std::filesystem::path& path);
   // Runs `action`; answers the modal dialog it showed (closed with `result`, OK by default).
   static TShownDialog CatchDialog(const std::function<void()>& action, int result = 1);

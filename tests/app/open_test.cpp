@@ -68,7 +68,7 @@ TEST_F(OpenTest, RelativePathOpensFromTheCurrentFolder) {
   CopySamples();
   const std::filesystem::path saved = std::filesystem::current_path();
   std::filesystem::current_path(Temp("newer"));
-  window->eFile->setText("DSKWOR0593.DBF");
+  ChooseFile("DSKWOR0593.DBF");
   std::filesystem::current_path(saved);
   EXPECT_TRUE(window->DSKWOR1->Active());
   EXPECT_EQ(Worker()->RecordCount(), 36);

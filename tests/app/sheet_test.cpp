@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <fstream>
 
@@ -28,7 +30,7 @@ protected:
   // The dialogs answer these paths.
   void Answer(const std::filesystem::path& save, const std::filesystem::path& open,
               const std::filesystem::path& folder) {
-    window->Sheets->SaveSheetDialog = [save](QWidget*) { return std::optional<QString>(QString::fromStdString(save.string())); };
+    window->Sheets->SaveSheetDialog = [save](QWidget*, const QString&) { return std::optional<QString>(QString::fromStdString(save.string())); };
     window->Sheets->OpenSheetDialog = [open](QWidget*) { return std::optional<QString>(QString::fromStdString(open.string())); };
     window->Sheets->ListFolderDialog = [folder](QWidget*) { return std::optional<QString>(QString::fromStdString(folder.string())); };
   }
@@ -65,6 +67,42 @@ TEST_F(SheetTest, ABrokenSheetListsItsFaultsAndMakesNoList) {
   const QTreeWidgetItem* cell = window->Findings->lvFindings->topLevelItem(1);
   EXPECT_EQ(cell->text(1), "2");
   EXPECT_EQ(cell->text(2), "D");  // the days "3x"
+}
+
+// The export suggests a file beside the list named by its workshop, year and month; importing
+// into a folder that holds a list asks first, and Enter there keeps the list.
+TEST_F(SheetTest, ExportSuggestsANameAndEnterKeepsAListAnImportWouldReplace) {
+  ChooseFile(Temp("newer/DSKWOR0593.DBF"));
+  const TStoredTable header = TStoredTable::Read(Temp("newer/DSKKAR0593.DBF"));
+  auto stored = [&header](const char* field) {
+    return QString::fromStdString(header.Field(1, field)).trimmed();
+  };
+  const QString suggested = QString::fromStdString(Temp("newer").string()) + "/" +
+                            stored("DSK_ID") + "-" + stored("DSK_YY").rightJustified(2, '0') +
+                            "-" + stored("DSK_MM").rightJustified(2, '0') + ".xlsx";
+  const std::filesystem::path book = Temp("list.xlsx");
+  Answer(book, book, Temp("made"));
+  QString startedAt;
+  window->Sheets->SaveSheetDialog = [&startedAt, book](QWidget*, const QString& start) {
+    startedAt = start;
+    return std::optional<QString>(QString::fromStdString(book.string()));
+  };
+  QTest::mouseClick(window->Sheets->btnExport, Qt::LeftButton);
+  EXPECT_EQ(startedAt, suggested);
+  QTest::mouseClick(window->Sheets->btnImport, Qt::LeftButton);
+  ASSERT_TRUE(std::filesystem::exists(Temp("made/DSKWOR00.DBF")));
+  SetStoredField(Temp("made/DSKWOR00.DBF"), 1, "DSW_ID1", "7777", false);  // marks this list
+
+  const std::string before = FileBytes(Temp("made/DSKWOR00.DBF"));
+  bool asked = false;
+  QTimer::singleShot(0, [&asked] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    asked = dialog != nullptr;
+    if (dialog) QTest::keyClick(dialog, Qt::Key_Return);
+  });
+  QTest::mouseClick(window->Sheets->btnImport, Qt::LeftButton);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(FileBytes(Temp("made/DSKWOR00.DBF")), before);
 }
 
 // A million empty rows make the list of the rows that hold workers; a value past a sheet's last
