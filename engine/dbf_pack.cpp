@@ -193,7 +193,7 @@ void WritePackedCopy(TDbfFile& table, const std::string& copyName, std::vector<T
       if (block > 0) {
         memo->LoadMemo(block, text);
         block = 0;
-        copyMemo->StoreMemo(block, 0, text);
+        copyMemo->StoreMemo(block, text);
       }
       copy.EncodeField(field, ftInteger, &block, record.data(), false);
     }
