@@ -43,7 +43,7 @@
 // A process killed half-way through a change (engine/dbf_idxmark.cpp): every change that writes
 // first marks the file as being changed, "CHNG" at byte 504 of the file header (reserved bytes
 // in both kinds, which other programs leave alone), written through to the disk before the
-// first page changes, and cleared once its pages and the table's record are on the disk. The
+// first page changes, and cleared once its pages and the table's record are written. The
 // table holds the mark over its whole write (BeginChange), so that the mark also covers the
 // record. Whoever next holds the file for a change, or opens it for writing, and finds the mark
 // knows its writer is gone (a live one holds the first page locked meanwhile): it rebuilds

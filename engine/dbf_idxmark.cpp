@@ -69,8 +69,9 @@ void TIndexFile::BeginChange(bool marks) {
 
 void TIndexFile::EndChange(bool settled) {
   if (--FChanging > 0) return;
-  // The mark goes only once the pages it covers, and the record they index, are on the disk.
-  if (FChangeMarked && settled && FlushToDisk() && FTable.FlushToDisk()) (void)WriteMark(false);
+  // Cleared without waiting for the disk: a kill leaves what was written, and a mark that the
+  // system loses makes a needless rebuild at worst.
+  if (FChangeMarked && settled) (void)WriteMark(false);
   FChangeMarked = false;
   if (FChangeLocked) {
     try {

@@ -88,10 +88,13 @@ void TDbfFile::AddIndex(const std::string& name, const std::string& expression, 
     MendHeaderBeforeWrite();
     // Marked from before the tag table changes until the new tag holds every key: a process
     // stopped in between leaves a file the next writer rebuilds whole.
+    // A tag refused before it is made (CreateTag writes its tag entry last) changed nothing.
     index->BeginChange(true);
     {
-      const TUndoOnFailure unsettled([&] { index->EndChange(false); });
-      if (!ownFile && index->FindTag(name) >= 0) index->DeleteTag(name);
+      bool changed = false;
+      const TUndoOnFailure unsettled([&] { index->EndChange(!changed && !madeTag); });
+      changed = !ownFile && index->FindTag(name) >= 0;
+      if (changed) index->DeleteTag(name);
       index->CreateTag(UpperCase(expression), name, options);
       madeTag = true;
       index->RebuildTag(index->SelectedTag());
