@@ -40,7 +40,7 @@ std::string BuildTemplate(const fs::path& folder, int records) {
     TMemoryStream stream;
     stream.WriteBuffer(note.data(), static_cast<int64_t>(note.size()));
     int32_t block = 0;
-    table.MemoFile()->StoreMemo(block, 0, stream);
+    table.MemoFile()->StoreMemo(block, stream);
     table.EncodeField(2, ftInteger, &block, record.data(), false);
     if (i % 10 == 0) record[0] = '*';
     table.WriteRecordAt(i, record.data());

@@ -19,21 +19,18 @@ void TDbfBlobStream::Request(TBlobStreamMode mode, bool hasBlock, int32_t block)
   if (hasBlock) {
     if (mode == bmWrite) {
       Clear();
-      FReadSize = 0;
     } else if (block != FMemoBlock) {
       TMemoFile* memo = FDataSet->DbfFile()->MemoFile();
       if (memo)
         memo->LoadMemo(block, *this);
       else
         Clear();
-      FReadSize = static_cast<int32_t>(Size());
       TranslateText(false);
     }
     FMemoBlock = block;
   } else if (!FChanged || mode == bmWrite) {
     // Pending text of a new record is kept for reading it back.
     Clear();
-    FReadSize = 0;
     FMemoBlock = 0;
   }
   FMode = mode;
@@ -82,7 +79,7 @@ void TDbfBlobStream::WriteOut(TDbfFile& table, int fieldIndex, uint8_t* record) 
   TranslateText(true);
   int32_t block = std::max(FMemoBlock, 0);
   TMemoFile* memo = table.MemoFile();
-  if (memo) memo->StoreMemo(block, FReadSize, *this);
+  if (memo) memo->StoreMemo(block, *this);
   table.EncodeField(fieldIndex, ftInteger, &block, record, true);
   FChanged = false;
   // The stream now holds the table's bytes, not the text the program reads: read it again.

@@ -41,6 +41,5 @@ class TDbfBlobStream : public TBlobStream {
   TBlobStreamMode FMode = bmRead;
   bool FChanged = false;
   int32_t FMemoBlock = 0;  // 0: none; -1: read again
-  int32_t FReadSize = 0;
   int32_t FRefCount = 1;
 };

@@ -34,6 +34,36 @@ int LevelFromVersion(uint8_t version, uint8_t languageId) {
   return version == 0x30 || version == 0x31 ? kLevelFoxPro : 0;
 }
 
+// A write of the table as one change of every index file (TTableIndexFile::BeginChange): each
+// file is marked as being changed from before its first key moves until the record is written,
+// so that a process stopped anywhere in between leaves marks that make the next writer rebuild
+// the files from the records. A write that failed settles only once its way back has put every
+// key back; otherwise its marks stay for that rebuild.
+class TIndexChange {
+ public:
+  explicit TIndexChange(std::vector<std::unique_ptr<TTableIndexFile>>& files) : FFiles(files) {
+    try {
+      for (; FBegun < FFiles.size(); ++FBegun) FFiles[FBegun]->BeginChange(true);
+    } catch (...) {
+      FSettled = true;  // nothing has moved yet
+      End();
+      throw;
+    }
+  }
+  ~TIndexChange() { End(); }
+  TIndexChange(const TIndexChange&) = delete;
+  TIndexChange& operator=(const TIndexChange&) = delete;
+  void Settle() { FSettled = true; }
+
+ private:
+  void End() {
+    while (FBegun > 0) FFiles[--FBegun]->EndChange(FSettled);
+  }
+  std::vector<std::unique_ptr<TTableIndexFile>>& FFiles;
+  size_t FBegun = 0;
+  bool FSettled = false;
+};
+
 }  // namespace
 
 TDbfFile::TDbfFile() : FIndexFileFactory(NewIndexOfTable) {}
@@ -491,24 +521,32 @@ int32_t TDbfFile::AppendRecord(uint8_t* record) {
     }
   } release{*this};
 
+  TakeAutoIncValues(record);
+  if (WriteError()) RaiseDbfWriteError(STRING_WRITE_ERROR);
+  TIndexChange change(FIndexFiles);
   // The one way back when a step fails, taken while the slot is still held.
   size_t keyed = 0;      // index files that took the record's key
   bool counted = false;  // the header's count includes the record
+  bool halfKeyed = false;  // an index file failed inside: whether it took its keys back is unknown
   const TUndoOnFailure undo([&] {
     // A count that cannot be taken back either stays one ahead of the records: opens leave it
-    // so, and the table reads as cut short until a repair stores the count the file holds.
-    if (counted) (void)CountAppendedRecord(n, false);
+    // so, and the table reads as cut short until a repair stores the count the file holds (or
+    // the marks left here have the next writer take it back).
+    const bool uncounted = !counted || CountAppendedRecord(n, false);
     RemoveKeys(keyed, n, record);
     ResetWriteError();
+    if (uncounted && !halfKeyed) change.Settle();
   });
 
-  TakeAutoIncValues(record);
-  if (WriteError()) RaiseDbfWriteError(STRING_WRITE_ERROR);
   for (; keyed < FIndexFiles.size(); ++keyed) {
     TTableIndexFile& index = *FIndexFiles[keyed];
-    if (!index.Insert(n, record)) RaiseDbfError(index.TakeKeyViolation());
+    halfKeyed = true;
+    const bool taken = index.Insert(n, record);
+    halfKeyed = false;
+    if (!taken) RaiseDbfError(index.TakeKeyViolation());
     if (index.WriteError()) {
       index.ResetWriteError();
+      halfKeyed = true;
       RaiseDbfWriteError(STRING_WRITE_INDEX_ERROR);
     }
   }
@@ -517,6 +555,7 @@ int32_t TDbfFile::AppendRecord(uint8_t* record) {
   StampLockField(record);
   WriteRecordAt(n, record);
   if (WriteError()) RaiseDbfWriteError(STRING_WRITE_ERROR);
+  change.Settle();
   // The count's stamp put the end-of-file byte where this record now is; readers look for it
   // after the last record. The record is in whether or not the byte follows (a later stamp
   // writes it again), so neither a failed write of it nor a lock the system refuses for it is
@@ -562,16 +601,21 @@ void TDbfFile::CommitEdit(int32_t recNo, uint8_t* buffer) {
     throw;
   }
   const uint8_t* prev = FPrevBuffer.data();
+  TIndexChange change(FIndexFiles);
   // Index files whose keys moved to the new record; on any failure they move back, last first.
   // A file that fails puts back its own tags before it raises or refuses.
   size_t moved = 0;
+  bool halfMoved = false;  // a file failed inside: whether it moved its keys back is unknown
   const TUndoOnFailure undo([&] {
     while (moved > 0) (void)FIndexFiles[--moved]->Update(recNo, buffer, prev);
     ResetWriteError();
+    if (!halfMoved) change.Settle();
   });
   for (; moved < FIndexFiles.size(); ++moved) {
-    if (!FIndexFiles[moved]->Update(recNo, prev, buffer))
-      RaiseDbfError(FIndexFiles[moved]->TakeKeyViolation());
+    halfMoved = true;
+    const bool taken = FIndexFiles[moved]->Update(recNo, prev, buffer);
+    halfMoved = false;
+    if (!taken) RaiseDbfError(FIndexFiles[moved]->TakeKeyViolation());
   }
   WriteRecordAt(recNo, buffer);
   // The record on disk is still the previous one when the write failed: its keys go back. A
@@ -584,7 +628,23 @@ void TDbfFile::CommitEdit(int32_t recNo, uint8_t* buffer) {
     UnlockSlot(recNo);
     RaiseDbfWriteError(STRING_WRITE_ERROR);
   }
+  change.Settle();
   UnlockSlot(recNo);
+}
+
+void TDbfFile::ForgetStoppedAppend() {
+  if (Mode() == amReadOnly || IsMemoryMode(Mode())) return;
+  {
+    TSlotLock header(*this, 0);
+    LoadHeader();
+    const int32_t held = CountRecords();
+    if (HeaderRecordCount() != held + 1 || AppendInFlight()) return;
+    SetHeaderRecordCount(held);
+    StampHeader();
+    SaveHeader();
+  }
+  if (WriteError()) RaiseWriteError(STRING_WRITE_ERROR);
+  FCutShort = false;
 }
 
 void TDbfFile::CheckKeys(int32_t recNo, const uint8_t* record) {

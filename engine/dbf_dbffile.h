@@ -131,6 +131,16 @@ class TTableIndexFile : public TPagedFile {
                                  const uint8_t* newRecord) = 0;
   // The pending key-violation message, cleared by taking it.
   virtual std::string TakeKeyViolation() = 0;
+  // A change of the file's keys that a kill may cut short at any call: the table opens one over
+  // every index file before the first key moves and closes it after the record is written, so
+  // that the file is marked as being changed for exactly that span. Changes nest; only the
+  // outermost does anything. `marks` false opens one that only looks (holds the file against
+  // other changers). EDbfWriteError when the mark cannot be written: nothing has changed then.
+  virtual void BeginChange(bool marks) = 0;
+  // `settled`: the file holds the keys of the records as the table now holds them. The mark of
+  // a change that did not settle stays, and the next change or open for writing rebuilds the
+  // file. Never raises.
+  virtual void EndChange(bool settled) = 0;
 };
 
 // Make (and open) the memo file of a table with memo fields, whose mode and level it takes
@@ -254,6 +264,11 @@ class TDbfFile : public TPagedFile {
   // would raise, before the caller writes anything else for it (memos); changes nothing.
   void CheckKeys(int32_t recNo, const uint8_t* record);
   const uint8_t* PrevBuffer() const { return FPrevBuffer.data(); }
+  // For an index file that found the mark of a change a stopped process left: a header that
+  // counts exactly one record more than the file holds is that process's append, which counted
+  // its record and never wrote it; the count goes back to what the file holds. REQUIRES: open
+  // for writing, the index file's change held.
+  void ForgetStoppedAppend();
 
   // ---- Creation and pack (engine/dbf_dbfcreate.cpp, engine/dbf_pack.cpp) ----
   // Writes the header and descriptors of a new, empty table from `fieldDefs` (copied, so they

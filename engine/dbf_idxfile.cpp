@@ -91,6 +91,7 @@ void TIndexFile::OpenIndex() {
     throw;
   }
   if (!FTags.empty()) SelectTag(FTags.front().Name);
+  SettleMark();
 }
 
 void TIndexFile::CloseIndex() {
@@ -98,6 +99,11 @@ void TIndexFile::CloseIndex() {
   FTags.clear();
   FSelected = -1;
   CloseStorage();
+  if (FStandIn) {
+    SetStream(nullptr);
+    SetMode(amReadOnly);
+    FStandIn = false;
+  }
 }
 
 void TIndexFile::CheckLocale() {
@@ -213,7 +219,9 @@ void TIndexFile::RefreshHeaders(const TIndexTag* only) {
 }
 
 void TIndexFile::RefreshBeforeDescent(const TIndexTag& tag) {
-  if (Shared() && FChanging == 0) RefreshHeaders(&tag);
+  if (!Shared() || FChanging > 0) return;
+  RefreshHeaders(&tag);
+  SettleMark();
 }
 
 void TIndexFile::RaiseDamaged(const std::string& reason) const {

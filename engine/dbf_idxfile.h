@@ -39,6 +39,16 @@
 // walk or search reads the headers again at each start from the root (First, Last, Search),
 // which waits while a change is under way; a walk that goes on while another process changes
 // the tag sees each page as it is when it reaches it.
+//
+// A process killed half-way through a change (engine/dbf_idxmark.cpp): every change that writes
+// first marks the file as being changed, "CHNG" at byte 504 of the file header (reserved bytes
+// in both kinds, which other programs leave alone), written through to the disk before the
+// first page changes, and cleared once its pages and the table's record are written. The
+// table holds the mark over its whole write (BeginChange), so that the mark also covers the
+// record. Whoever next holds the file for a change, or opens it for writing, and finds the mark
+// knows its writer is gone (a live one holds the first page locked meanwhile): it rebuilds
+// every tag from the table before anything else and says so (TDbfGlobals::Notice). A read-only
+// open that finds it leaves the file alone and searches a copy in memory rebuilt from the table.
 #pragma once
 
 #include <cstdint>
@@ -155,6 +165,8 @@ class TIndexFile : public TTableIndexFile {
   void Delete(int32_t recNo, const uint8_t* record) override;
   std::string KeyRefusal(int32_t recNo, const uint8_t* oldRecord, const uint8_t* newRecord) override;
   std::string TakeKeyViolation() override;
+  void BeginChange(bool marks) override;
+  void EndChange(bool settled) override;
   // Empties tag i and enters the keys of every record of the table, sorted and packed into
   // pages bottom-up; the tag's old pages stay unused in the file. EDbfError with the
   // key-violation message when a distinct tag meets a key twice (the tag is then as before).
@@ -197,8 +209,20 @@ class TIndexFile : public TTableIndexFile {
   // Reads the file header and every tag header (or only one) again, as other processes left
   // them.
   void RefreshHeaders(const TIndexTag* only = nullptr);
-  // In shared modes: holds the first page locked for a change and the headers fresh.
+  // Holds a change of this file open for a scope (BeginChange, EndChange).
   class TSharedChange;
+  // ---- The mark of a change under way (engine/dbf_idxmark.cpp) ----
+  bool ChangeMarked() const;
+  // Writes the mark (forced to the disk) or clears it; false when it could not be written.
+  [[nodiscard]] bool WriteMark(bool on);
+  // The mark of a stopped change met: each tag anew from the table. REQUIRES: the change held.
+  void RebuildAfterStop();
+  // A read-only open met the mark: from now on a copy in memory, rebuilt from the table.
+  void StandInFromTable();
+  // What an open or a walk does about a mark it finds.
+  void SettleMark();
+  // A new NDX header written over the file's keeps the mark the file has.
+  void CarryMark(std::vector<uint8_t>& ndxHeader) const;
   TIndexTag& TagOf(const TIndexTag& tag);
   // The tag entry of MDX tag i in the header.
   uint8_t* TagEntry(int i);
@@ -223,7 +247,10 @@ class TIndexFile : public TTableIndexFile {
   int FSelected = -1;
   std::unique_ptr<TTagTree> FCursor;
   std::string FKeyViolation;
-  int FChanging = 0;  // nested shared changes in progress
+  int FChanging = 0;  // nested changes in progress
+  bool FChangeLocked = false;  // the outermost change holds the first page locked
+  bool FChangeMarked = false;  // the outermost change wrote the mark
+  bool FStandIn = false;       // a copy in memory stands in for the file
 };
 
 // The index file of a table that answers to a name (tag or NDX file name), as the index unit's

@@ -86,10 +86,20 @@ void TDbfFile::AddIndex(const std::string& name, const std::string& expression, 
     }
     RequireExclusive();
     MendHeaderBeforeWrite();
-    if (!ownFile && index->FindTag(name) >= 0) index->DeleteTag(name);
-    index->CreateTag(UpperCase(expression), name, options);
-    madeTag = true;
-    index->RebuildTag(index->SelectedTag());
+    // Marked from before the tag table changes until the new tag holds every key: a process
+    // stopped in between leaves a file the next writer rebuilds whole.
+    // A tag refused before it is made (CreateTag writes its tag entry last) changed nothing.
+    index->BeginChange(true);
+    {
+      bool changed = false;
+      const TUndoOnFailure unsettled([&] { index->EndChange(!changed && !madeTag); });
+      changed = !ownFile && index->FindTag(name) >= 0;
+      if (changed) index->DeleteTag(name);
+      index->CreateTag(UpperCase(expression), name, options);
+      madeTag = true;
+      index->RebuildTag(index->SelectedTag());
+    }
+    index->EndChange(true);
     // A file made here was opened in a create mode, which a later reopen would take again.
     if (madeFile) {
       index->CloseIndex();

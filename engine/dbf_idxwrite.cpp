@@ -2,6 +2,7 @@
 // records (keys from each tag's expression; unique and distinct tags).
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 #include "engine/dbf_common.h"
@@ -183,6 +184,7 @@ void TIndexFile::CreateTag(const std::string& expression, const std::string& nam
   } else {
     FTags.clear();
     FCursor.reset();
+    CarryMark(tag.Header);
     PutLE32(header + kTagRoot, 1);
     PutLE32(header + kTagPageCounter, 2);
     WritePage(1, emptyRoot);
@@ -296,33 +298,20 @@ std::vector<uint8_t> TIndexFile::ResultKey(const TIndexTag& tag, ExprValueType t
 
 // ---- Record changes ----
 
-// Held by every change of the keys: in shared modes the first page stays locked, waiting, from
-// before the headers are read again until the change's last write. Nested changes (an undo
-// inside a change) run under the outer one.
+// Every change of the keys (and KeyRefusal's look, which `marks` false) runs inside one, so
+// that in shared modes the first page stays locked, waiting, from before the headers are read
+// again until the change's last write, and a change that writes is marked (BeginChange). A
+// change left by an exception does not settle: its mark stays for the next change to repair.
 class TIndexFile::TSharedChange {
  public:
-  explicit TSharedChange(TIndexFile& file) : FFile(file), FLocks(file.Shared() && file.FChanging == 0) {
-    if (FLocks) {
-      FFile.LockSlot(0);
-      try {
-        FFile.RefreshHeaders();
-      } catch (...) {
-        FFile.UnlockSlot(0);
-        throw;
-      }
-    }
-    ++FFile.FChanging;
-  }
-  ~TSharedChange() {
-    --FFile.FChanging;
-    if (FLocks) FFile.UnlockSlot(0);
-  }
+  TSharedChange(TIndexFile& file, bool marks) : FFile(file) { FFile.BeginChange(marks); }
+  ~TSharedChange() { FFile.EndChange(std::uncaught_exceptions() == FExceptions); }
   TSharedChange(const TSharedChange&) = delete;
   TSharedChange& operator=(const TSharedChange&) = delete;
 
  private:
   TIndexFile& FFile;
-  bool FLocks;
+  int FExceptions = std::uncaught_exceptions();
 };
 
 bool TIndexFile::TakesPart(const TIndexTag& tag, const uint8_t* record) {
@@ -360,7 +349,7 @@ bool TIndexFile::InsertKeys(int32_t recNo, const uint8_t* record, size_t& done) 
 
 bool TIndexFile::Insert(int32_t recNo, const uint8_t* record) {
   if (FNoEdit) return true;
-  const TSharedChange change(*this);
+  const TSharedChange change(*this, true);
   size_t done = 0;
   // A write that fails may leave the failing tag with or without the key: it is tried too.
   const TUndoOnFailure undo([&] { RemoveKeys(std::min(done + 1, FTags.size()), recNo, record); });
@@ -378,7 +367,7 @@ void TIndexFile::RemoveKeys(size_t count, int32_t recNo, const uint8_t* record) 
 
 void TIndexFile::Delete(int32_t recNo, const uint8_t* record) {
   if (FNoEdit) return;
-  const TSharedChange change(*this);
+  const TSharedChange change(*this, true);
   RemoveKeys(FTags.size(), recNo, record);
 }
 
@@ -405,7 +394,7 @@ bool TIndexFile::MoveKey(const TIndexTag& tag, int32_t recNo, const uint8_t* fro
 
 bool TIndexFile::Update(int32_t recNo, const uint8_t* oldRecord, const uint8_t* newRecord) {
   if (FNoEdit) return true;
-  const TSharedChange change(*this);
+  const TSharedChange change(*this, true);
   size_t moved = 0;
   // Tags whose entry moved go back, last first; after a failed write the failing tag too (its
   // old entry may be gone and the new one not yet in).
@@ -423,7 +412,7 @@ bool TIndexFile::Update(int32_t recNo, const uint8_t* oldRecord, const uint8_t* 
 
 std::string TIndexFile::KeyRefusal(int32_t recNo, const uint8_t* oldRecord, const uint8_t* newRecord) {
   if (FNoEdit) return {};
-  const TSharedChange change(*this);
+  const TSharedChange change(*this, false);
   for (const TIndexTag& tag : FTags) {
     if (tag.Unique != TIndexUniqueKind::Distinct || !TakesPart(tag, newRecord)) continue;
     std::vector<uint8_t> key = RecordKey(tag, newRecord);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/dbf_collate.h"
@@ -195,6 +196,7 @@ TDbfGlobals::TDbfGlobals() {
   FDefaultCodePage = AnsiCodePage();
   FDefaultLanguageId = FindLanguageId(FDefaultCodePage, UserDefaultLCID(), false);
   FUserName = OsServices().ComputerName().substr(0, MaxComputerNameLength);
+  FOnNotice = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
 }
 
 bool TDbfGlobals::IsCodePageInstalled(int codePage) const {

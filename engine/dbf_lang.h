@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Driver ids 0 and 5..93 are the dBase family, 1..4 and 94..255 the FoxPro family.
@@ -54,6 +56,14 @@ class TDbfGlobals {
   uint8_t DefaultLanguageId() const { return FDefaultLanguageId; }
   // The computer name, at most 15 characters; what the _DBASELOCK field records.
   const std::string& UserName() const { return FUserName; }
+  // What the engine did on its own that the user should hear of (an index rebuilt after a
+  // process stopped inside a change of it), one sentence a call. Standard error until a program
+  // shows it elsewhere (the editor, in its status line); an empty handler says nothing.
+  using TNoticeEvent = std::function<void(const std::string& text)>;
+  void SetOnNotice(TNoticeEvent handler) { FOnNotice = std::move(handler); }
+  void Notice(const std::string& text) const {
+    if (FOnNotice) FOnNotice(text);
+  }
 
  private:
   TDbfGlobals();
@@ -63,6 +73,7 @@ class TDbfGlobals {
   int FDefaultCodePage = 0;
   uint8_t FDefaultLanguageId = 0;
   std::string FUserName;
+  TNoticeEvent FOnNotice;
 };
 
 inline bool IsCodePageInstalled(int codePage) {

@@ -142,7 +142,7 @@ void TMemoFile::LoadTerminated(int32_t blockNo, int32_t got, TStream& stream) {
 
 // ---- Writing ----
 
-void TMemoFile::StoreMemo(int32_t& blockNo, int32_t readSize, TStream& stream) {
+void TMemoFile::StoreMemo(int32_t& blockNo, TStream& stream) {
   const int64_t size = stream.Size();
   if (size == 0) {
     blockNo = 0;
@@ -151,32 +151,24 @@ void TMemoFile::StoreMemo(int32_t& blockNo, int32_t readSize, TStream& stream) {
   const int32_t blockSize = RecordSize();
   int32_t headerBytes = IsLevel3(*this) ? 0 : kLengthHeaderSize;
   int32_t terminators = IsLevel3(*this) ? 2 : 0;
-  int64_t needed = (headerBytes + size + terminators + blockSize - 1) / blockSize;
-  int64_t held = (std::max(readSize, 0) + int64_t{blockSize} - 1) / blockSize;
-  // A memo without a block of its own (0) would otherwise be written over the header.
-  bool toEnd = held < needed || blockNo <= 0;
-
+  const int64_t needed = (headerBytes + size + terminators + blockSize - 1) / blockSize;
   const int32_t lastUsable = std::numeric_limits<int32_t>::max() - static_cast<int32_t>(std::min<int64_t>(needed, std::numeric_limits<int32_t>::max()));
-  toEnd = toEnd || blockNo > lastUsable;
 
-  int32_t block = blockNo;
-  if (toEnd) {
-    LockSlot(0);
-    // Another process may have appended since this header was read.
-    if (Shared()) LoadHeader();
-    // The header goes back whole with the new next free block: a block size memos cannot be
-    // read in goes back as the 512 every reader takes it for.
-    if (!UsableStoredBlockSize()) SetBlockSize(kDefaultMemoBlockSize);
-    block = std::max(FirstFreeBlock(), FirstDataBlock(blockSize));
-    // A next free block past the end of the file can only come from a damaged header; the
-    // end of the file is free as well and does not grow the file by the damage.
-    (void)CountRecords();  // in shared modes this takes the size others gave the file
-    const int64_t endBlock = (FileSize() + blockSize - 1) / blockSize;
-    if (block > endBlock) block = static_cast<int32_t>(std::max<int64_t>(endBlock, FirstDataBlock(blockSize)));
-    if (block > lastUsable) {
-      UnlockSlot(0);
-      RaiseDbfWriteError(STRING_WRITE_ERROR);
-    }
+  LockSlot(0);
+  // Another process may have appended since this header was read.
+  if (Shared()) LoadHeader();
+  // The header goes back whole with the new next free block: a block size memos cannot be
+  // read in goes back as the 512 every reader takes it for.
+  if (!UsableStoredBlockSize()) SetBlockSize(kDefaultMemoBlockSize);
+  int32_t block = std::max(FirstFreeBlock(), FirstDataBlock(blockSize));
+  // A next free block past the end of the file can only come from a damaged header; the end of
+  // the file is free as well and does not grow the file by the damage.
+  (void)CountRecords();  // in shared modes this takes the size others gave the file
+  const int64_t endBlock = (FileSize() + blockSize - 1) / blockSize;
+  if (block > endBlock) block = static_cast<int32_t>(std::max<int64_t>(endBlock, FirstDataBlock(blockSize)));
+  if (block > lastUsable) {
+    UnlockSlot(0);
+    RaiseDbfWriteError(STRING_WRITE_ERROR);
   }
 
   uint8_t* buffer = FBuffer.data();
@@ -204,14 +196,14 @@ void TMemoFile::StoreMemo(int32_t& blockNo, int32_t readSize, TStream& stream) {
     headerBytes = 0;
   }
 
-  if (toEnd && !WriteError()) {
+  if (!WriteError()) {
     const int32_t oldFree = FirstFreeBlock();
     SetFirstFreeBlock(next);
     MarkHeaderModified();
     SaveHeader();
     if (WriteError()) SetFirstFreeBlock(oldFree);
   }
-  if (toEnd) UnlockSlot(0);
+  UnlockSlot(0);
   if (WriteError()) {
     // The header still names the old end, so the blocks written count as free space again.
     ResetWriteError();
@@ -220,7 +212,7 @@ void TMemoFile::StoreMemo(int32_t& blockNo, int32_t readSize, TStream& stream) {
   blockNo = block;
 }
 
-void TNullMemoFile::StoreMemo(int32_t& blockNo, int32_t, TStream& stream) {
+void TNullMemoFile::StoreMemo(int32_t& blockNo, TStream& stream) {
   if (stream.Size() != 0) RaiseDbfError(Format(STRING_MEMO_FILE_MISSING, FileName()));
   blockNo = 0;
 }

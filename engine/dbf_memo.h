@@ -57,11 +57,13 @@ class TMemoFile : public TPagedFile {
   // ---- Memos ----
   // Replaces the stream's content with the memo at blockNo; block 0 or below gives nothing.
   void LoadMemo(int32_t blockNo, TStream& stream);
-  // Stores all of the stream's bytes as the memo that was at blockNo (0 for a new memo) and was
-  // readSize bytes long; blockNo receives the memo's block (0 for an empty stream). A memo that
-  // outgrows its blocks moves to the end of the file. A failed write raises EDbfWriteError and
-  // leaves the next free block unchanged. REQUIRES: opened.
-  virtual void StoreMemo(int32_t& blockNo, int32_t readSize, TStream& stream);
+  // Stores all of the stream's bytes as a memo in new blocks at the end of the file; blockNo
+  // receives its first block (0 for an empty stream). A memo that replaces another never goes
+  // over the old one's blocks: until the record points to the new blocks, a process stopped at
+  // any moment leaves the record's old memo whole (the blocks it left are free again at the next
+  // pack). A failed write raises EDbfWriteError and leaves the next free block unchanged.
+  // REQUIRES: opened.
+  virtual void StoreMemo(int32_t& blockNo, TStream& stream);
 
   // ---- Header fields, over the layouts above ----
   virtual int32_t GetBlockSize() = 0;
@@ -128,7 +130,7 @@ class TNullMemoFile : public TMemoFile {
   void SetHeaderLength(int32_t) override { TPagedFile::SetHeaderLength(0); }
   void SetRecordLength(int32_t) override { TPagedFile::SetRecordLength(0); }
 
-  void StoreMemo(int32_t& blockNo, int32_t readSize, TStream& stream) override;
+  void StoreMemo(int32_t& blockNo, TStream& stream) override;
 
   int32_t GetBlockSize() override { return 0; }
   int32_t GetMemoLength() override { return 0; }

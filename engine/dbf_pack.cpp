@@ -4,6 +4,7 @@
 #include "engine/dbf_pack.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "engine/dbf_common.h"
@@ -22,15 +23,17 @@ void DeleteQuietly(const std::string& fileName) {
   if (OsServices().FileExists(fileName)) (void)OsServices().DeleteFile(fileName);
 }
 
-// Writes a whole small file and forces it to the disk; false when any step failed.
+// Writes a whole small file and forces it to the disk; false when any step failed. A file there
+// already is written over, not emptied first: the journal only grows while a pack writes it, so
+// that a process stopped at any call leaves the last journal or the next one, never none.
 bool WriteDurably(const std::string& fileName, const std::string& content) {
   TOsServices& os = OsServices();
   TOsOpenResult file = os.OpenFile(fileName, TOsAccess::ReadWrite, TOsShare::DenyNone,
-                                   TOsCreation::CreateAlways);
+                                   os.FileExists(fileName) ? TOsCreation::OpenExisting : TOsCreation::CreateAlways);
   if (!file.Ok()) return false;
   const auto size = static_cast<int64_t>(content.size());
   bool ok = os.WriteAt(file.Handle, 0, content.data(), size).Count == size &&
-            !os.FlushFile(file.Handle).Failed();
+            !os.SetFileSize(file.Handle, size).Failed() && !os.FlushFile(file.Handle).Failed();
   return !os.CloseFile(file.Handle).Failed() && ok;
 }
 
@@ -69,8 +72,9 @@ struct TRename {
 
 // What a journal holds: the copy of the table and the companions' renames.
 struct TJournal {
-  std::string Copy;  // "" when the journal is unfinished or not to be followed
+  std::string Copy;  // "" when the journal is not to be followed
   std::vector<TRename> Renames;
+  bool Finished = false;  // else it names the copies a pack stopped while writing them
 };
 
 // Whether `copy` is `name` with "_n" before its extension, in the same folder: the only renames
@@ -87,11 +91,13 @@ bool IsCopyOf(const std::string& copy, const std::string& name) {
   return digits.find_first_not_of("0123456789") == std::string::npos;
 }
 
-std::string JournalText(const std::string& folder, const std::string& copy, const std::vector<TRename>& renames) {
+// A journal not `finished` names the copies made so far of a pack still writing them.
+std::string JournalText(const std::string& folder, const std::string& copy, const std::vector<TRename>& renames,
+                        bool finished) {
   auto named = [&](const std::string& file) { return FileFolder(file) == folder ? NameOnly(file) : file; };
   std::string text = kJournalMagic + NameOnly(copy) + "\n";
   for (const TRename& rename : renames) text += named(rename.Copy) + "\t" + named(rename.Name) + "\n";
-  return text + "end\n";
+  return finished ? text + "end\n" : text;
 }
 
 // `ours` tells whether the file is (the start of) a journal at all.
@@ -100,15 +106,17 @@ TJournal ParseJournal(const std::string& content, const std::string& folder, boo
   ours = content.compare(0, magic.size(), magic) == 0 || magic.compare(0, content.size(), content) == 0;
   const std::string end = kJournalEnd;
   TJournal journal;
-  if (!ours || content.size() < magic.size() + end.size() ||
-      content.compare(content.size() - end.size(), end.size(), end) != 0) {
-    return journal;
-  }
+  if (!ours || content.size() <= magic.size()) return journal;
+  journal.Finished = content.size() >= magic.size() + end.size() &&
+                     content.compare(content.size() - end.size(), end.size(), end) == 0;
+  // Only whole lines count: a journal may have been stopped in the middle of one.
+  const std::string body = journal.Finished ? content.substr(magic.size(), content.size() - magic.size() - end.size() + 1)
+                                            : content.substr(magic.size());
   std::vector<std::string> lines;
-  const std::string body = content.substr(magic.size(), content.size() - magic.size() - end.size() + 1);
   for (size_t at = 0, next; (next = body.find('\n', at)) != std::string::npos; at = next + 1)
     lines.push_back(body.substr(at, next - at));
-  if (lines.empty() || lines[0].empty() || lines[0].find_first_of("/\\") != std::string::npos) {
+  if (lines.empty()) return journal;
+  if (lines[0].empty() || lines[0].find_first_of("/\\") != std::string::npos) {
     ours = false;
     return journal;
   }
@@ -127,6 +135,18 @@ TJournal ParseJournal(const std::string& content, const std::string& folder, boo
   return journal;
 }
 
+// The copies a pack stopped while writing them, as its unfinished journal names them: the
+// table's copy with the memo and production index files of its name, and the other index
+// files' copies. Only names that are copies of the table's (or a companion's) are deleted.
+void DeleteUnfinishedCopies(const TJournal& journal, const std::string& tableFileName) {
+  if (!IsCopyOf(journal.Copy, tableFileName)) return;
+  DeleteQuietly(journal.Copy);
+  DeleteQuietly(MemoFileName(journal.Copy, kLevelDbase4));
+  DeleteQuietly(MemoFileName(journal.Copy, kLevelFoxPro));
+  DeleteQuietly(ChangeFileExtension(journal.Copy, ".mdx"));
+  for (const TRename& rename : journal.Renames) DeleteQuietly(rename.Copy);
+}
+
 [[noreturn]] void RaiseReplaceError(const std::string& fileName, const TOsError& error) {
   RaiseDbfError(Format(STRING_PACK_REPLACE_ERROR, fileName, error.Text));
 }
@@ -135,7 +155,8 @@ TJournal ParseJournal(const std::string& content, const std::string& folder, boo
 // records, the production MDX as the copy's own (linked in its header), other files under a
 // free name of their own. Each file made is named in `renames` before it is written, so that a
 // failure finds it to delete.
-void RebuildIndexesOf(TDbfFile& table, TDbfFile& copy, std::vector<TRename>& renames) {
+void RebuildIndexesOf(TDbfFile& table, TDbfFile& copy, std::vector<TRename>& renames,
+                      const std::function<void()>& noteCopies) {
   for (const auto& file : table.IndexFiles()) {
     auto* index = dynamic_cast<TIndexFile*>(file.get());
     if (index == nullptr || !index->Active()) continue;
@@ -145,6 +166,7 @@ void RebuildIndexesOf(TDbfFile& table, TDbfFile& copy, std::vector<TRename>& ren
     const std::string copyIndex = production ? ChangeFileExtension(copy.FileName(), FileExtension(name))
                                              : TDbfFile::FindFreeName(name, counter);
     renames.push_back({copyIndex, name});
+    noteCopies();
     TIndexFile rebuilt(copy, copyIndex);
     rebuilt.SetMode(amExclusiveCreate);
     rebuilt.OpenIndex();
@@ -163,8 +185,9 @@ void RebuildIndexesOf(TDbfFile& table, TDbfFile& copy, std::vector<TRename>& ren
 // Builds the packed copy of `table` under `copyName`, with its memo file and index files,
 // written through and closed; `renames` gets the companions' copies and the names they take.
 // Memos are copied when the table has a memo file object, in record order, into the copy's new
-// memo file.
-void WritePackedCopy(TDbfFile& table, const std::string& copyName, std::vector<TRename>& renames) {
+// memo file. `noteCopies` is told before each companion's copy is made.
+void WritePackedCopy(TDbfFile& table, const std::string& copyName, std::vector<TRename>& renames,
+                     const std::function<void()>& noteCopies) {
   TMemoFile* memo = table.MemoFile();
   TDbfFile copy;
   copy.SetFileName(copyName);
@@ -193,14 +216,14 @@ void WritePackedCopy(TDbfFile& table, const std::string& copyName, std::vector<T
       if (block > 0) {
         memo->LoadMemo(block, text);
         block = 0;
-        copyMemo->StoreMemo(block, 0, text);
+        copyMemo->StoreMemo(block, text);
       }
       copy.EncodeField(field, ftInteger, &block, record.data(), false);
     }
     copy.WriteRecordAt(++kept, record.data());
   }
   copy.SetHeaderRecordCount(kept);
-  RebuildIndexesOf(table, copy, renames);
+  RebuildIndexesOf(table, copy, renames, noteCopies);
   copy.StampHeader();
   copy.CloseTable();
   if (copy.WriteError()) RaiseDbfWriteError(STRING_WRITE_ERROR);
@@ -246,9 +269,10 @@ TOsError CompleteInterruptedPack(const std::string& tableFileName) {
   bool ours = false;
   const TJournal journal = ParseJournal(ReadSmallFile(journalName), FileFolder(tableFileName), ours);
   if (!ours) return {};
-  // Stopped while the journal was written: nothing had been renamed yet, the copies stay as
-  // temporary files of a failed pack.
-  if (journal.Copy.empty()) return os.DeleteFile(journalName);
+  // Stopped while the copies were written: nothing had been renamed yet, and the copies are of
+  // no use.
+  if (!journal.Finished) DeleteUnfinishedCopies(journal, tableFileName);
+  if (journal.Copy.empty() || !journal.Finished) return os.DeleteFile(journalName);
   if (os.FileExists(journal.Copy)) {
     // Stopped before the commit: the old table and its companions are whole; the copies are of
     // no use any more.
@@ -293,14 +317,23 @@ void TDbfFile::PackFile() {
   const std::string copyMemo = MemoFileName(copyName, FTableLevel);
   const bool packMemo = MemoFile() != nullptr;
   std::vector<TRename> renames;
+  const std::string journal = PackJournalName(tableName);
   auto dropCopy = [&] {
     DeleteQuietly(copyName);
     DeleteQuietly(copyMemo);
     for (const TRename& rename : renames) DeleteQuietly(rename.Copy);
+    DeleteQuietly(journal);
+  };
+  // Each copy is named in the journal before it is made, so that the next open deletes the
+  // copies of a pack stopped before it finished them.
+  auto noteCopies = [&] {
+    if (!WriteDurably(journal, JournalText(FileFolder(tableName), copyName, renames, false)))
+      RaiseDbfWriteError(STRING_WRITE_ERROR);
   };
 
   try {
-    WritePackedCopy(*this, copyName, renames);
+    noteCopies();
+    WritePackedCopy(*this, copyName, renames, noteCopies);
   } catch (...) {
     dropCopy();
     throw;
@@ -321,15 +354,12 @@ void TDbfFile::PackFile() {
     (void)os.CloseFile(hold.Handle);
     dropCopy();
   };
-  const std::string journal = PackJournalName(tableName);
-  if (!renames.empty() && !WriteDurably(journal, JournalText(FileFolder(tableName), copyName, renames))) {
-    DeleteQuietly(journal);
+  if (!WriteDurably(journal, JournalText(FileFolder(tableName), copyName, renames, true))) {
     giveUp();
     RaiseDbfWriteError(STRING_WRITE_ERROR);
   }
   if (TOsError error = os.RenameFile(copyName, tableName); error.Failed()) {
     giveUp();
-    DeleteQuietly(journal);
     RaiseReplaceError(tableName, error);
   }
   // Committed: the packed table carries the name.

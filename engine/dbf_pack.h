@@ -3,12 +3,14 @@
 //
 // A table and its companions cannot all be replaced by one atomic step. The pack therefore
 // (1) writes and flushes the packed copy "NAME_n.DBF", its memo file "NAME_n.DBT" and its
-//     rebuilt index files ("NAME_n.MDX", "CITY_m.NDX" for an index file "CITY.NDX"),
-// (2) writes and flushes the journal "NAME.DBF.pack" naming the copy and each companion's copy
-//     with the name it is to take,
+//     rebuilt index files ("NAME_n.MDX", "CITY_m.NDX" for an index file "CITY.NDX"), each named
+//     in the journal "NAME.DBF.pack", still unfinished, before it is made,
+// (2) finishes the journal, naming the copy and each companion's copy with the name it is to
+//     take, and flushes it,
 // (3) renames the copy over the table: the commit point, atomic,
 // (4) renames each companion's copy over its old file and deletes the journal.
-// A process stopped before (3) leaves the old table with its old memo and indexes; one stopped
+// A process stopped before (3) leaves the old table with its old memo and indexes (and the next
+// open for writing deletes the copies an unfinished or finished journal names); one stopped
 // after (3) leaves the new table whose companions may still be under their copies' names, and
 // the journal says so: the next open of the table finishes step (4) before it reads anything,
 // so the table never meets a memo or an index of its previous self. A pack keeps writers out of
@@ -16,7 +18,7 @@
 // way for a stopped one.
 //
 // Journal text: "dbf pack journal 2\n", the copy's file name, then one "COPY\tNAME" line per
-// companion, then "end\n". Files beside the table are named without their folder (an index file
+// companion, then "end\n" once finished. Files beside the table are named without their folder (an index file
 // elsewhere with its full path); a companion's copy is always its name with "_n" before the
 // extension, and a journal that says otherwise is not followed.
 #pragma once

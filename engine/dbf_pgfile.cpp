@@ -133,6 +133,11 @@ void TPagedFile::CloseStorage() {
   FSizeChanged = true;
 }
 
+bool TPagedFile::FlushToDisk() {
+  if (!FActive || FHandle == InvalidOsHandle) return true;
+  return !Os().FlushFile(FHandle).Failed();
+}
+
 // ---- Layout ----
 
 void TPagedFile::SetHeaderStart(int32_t offset) {

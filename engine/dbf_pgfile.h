@@ -109,6 +109,9 @@ class TPagedFile {
   // Marks the header modified; in shared modes it is saved at once.
   virtual void MarkHeaderModified();
   virtual void FlushPending() {}
+  // Forces what this object wrote through to the disk (disk storage; memory needs nothing);
+  // false when the system could not.
+  [[nodiscard]] bool FlushToDisk();
 
   // ---- Pages and bytes (reads wait out others' locks; writes only flag failures) ----
   // Returns the bytes read: RecordSize() for a whole page, 0 at or past the end.

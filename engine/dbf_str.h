@@ -36,6 +36,14 @@ inline constexpr char STRING_INDEX_NOT_EXIST[] = "Index \"%s\" does not exist.";
 // An index file whose bytes cannot be a sound index; placeholders: the file's name, then one of
 // the reasons below. Reading stops there; a rebuild makes the file anew.
 inline constexpr char STRING_INDEX_DAMAGED[] = "Index file \"%s\" is damaged: %s; rebuild it.";
+// A change of an index cut short (a process killed, or a write that failed half-way).
+inline constexpr char STRING_INDEX_MARK_NOT_WRITTEN[] =
+    "Cannot mark index file \"%s\" as being changed; nothing was written.";
+inline constexpr char STRING_INDEX_STOPPED_REBUILT[] =
+    "Index file \"%s\" was left half-changed by a write that did not finish; its tags were rebuilt from the table.";
+inline constexpr char STRING_INDEX_STOPPED_READ[] =
+    "Index file \"%s\" was left half-changed by a write that did not finish; searches read the table until "
+    "the next write rebuilds it.";
 inline constexpr char STRING_INDEX_BAD_HEADER[] = "bad file header";
 // Placeholder: the tag's name.
 inline constexpr char STRING_INDEX_BAD_TAG[] = "bad header of tag \"%s\"";

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TMemoryStream in;
   in.WriteBuffer(written.data(), static_cast<int64_t>(written.size()));
   int32_t block = 0;
-  memo->StoreMemo(block, 0, in);
+  memo->StoreMemo(block, in);
   memo->LoadMemo(block, text);
   if (std::string(reinterpret_cast<const char*>(text.Memory()), text.Size()) != written) std::abort();
   return 0;

@@ -231,7 +231,7 @@ TEST_F(IndexMaintenanceTest, ARefusedKeyWritesNothing) {
          dbf.SetRecNo(1);
          dbf.Edit();
          dbf.FieldByName("NAME")->SetAsString("Renamed");
-         dbf.FieldByName("NOTES")->SetAsString("memo 9");  // fits the old block: written in place
+         dbf.FieldByName("NOTES")->SetAsString("memo 9");
          dbf.FieldByName("CODE")->SetAsString("20");
          dbf.Post();
        }},

@@ -40,10 +40,11 @@ std::string Load(TMemoFile& memo, int32_t block) {
   return std::string(reinterpret_cast<const char*>(stream.Memory()), stream.Size());
 }
 
-int32_t Store(TMemoFile& memo, const std::string& text, int32_t block = 0, int32_t readSize = 0) {
+int32_t Store(TMemoFile& memo, const std::string& text) {
   TMemoryStream stream;
   stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
-  memo.StoreMemo(block, readSize, stream);
+  int32_t block = 0;
+  memo.StoreMemo(block, stream);
   return block;
 }
 
@@ -189,26 +190,29 @@ INSTANTIATE_TEST_SUITE_P(Levels, MemoRoundTripTest,
                                   std::to_string(info.param.second);
                          });
 
-TEST_F(MemoFileTest, RewriteStaysInPlaceWhileItFitsAndMovesToTheEndWhenItGrows) {
+// A record points to its old memo until the record itself is written: a new text that went over
+// the old blocks would be half there after a process stopped in between.
+TEST_F(MemoFileTest, ARewriteNeverGoesOverTheBlocksOfTheMemoItReplaces) {
   auto memo = Create(4, 512);
   int32_t block = Store(*memo, std::string(600, 'a'));
   ASSERT_EQ(block, 1);
   ASSERT_EQ(memo->FirstFreeBlock(), 3);
 
-  int32_t shorter = Store(*memo, std::string(100, 'b'), block, 600);
-  EXPECT_EQ(shorter, 1);
-  EXPECT_EQ(memo->FirstFreeBlock(), 3);
+  int32_t shorter = Store(*memo, std::string(100, 'b'));
+  EXPECT_EQ(shorter, 3);
+  EXPECT_EQ(memo->FirstFreeBlock(), 4);
   EXPECT_EQ(Load(*memo, shorter), std::string(100, 'b'));
+  EXPECT_EQ(Load(*memo, block), std::string(600, 'a')) << "the old memo stays whole";
 
-  int32_t longer = Store(*memo, std::string(1100, 'c'), shorter, 600);
-  EXPECT_EQ(longer, 3);
-  EXPECT_EQ(memo->FirstFreeBlock(), 6);
+  int32_t longer = Store(*memo, std::string(1100, 'c'));
+  EXPECT_EQ(longer, 4);
+  EXPECT_EQ(memo->FirstFreeBlock(), 7);
   EXPECT_EQ(Load(*memo, longer), std::string(1100, 'c'));
 }
 
 TEST_F(MemoFileTest, EmptyMemoHasBlockZeroAndBlockZeroReadsEmpty) {
   auto memo = Create(4, 512);
-  EXPECT_EQ(Store(*memo, "", 5, 100), 0);
+  EXPECT_EQ(Store(*memo, ""), 0);
   EXPECT_EQ(memo->FirstFreeBlock(), 1);
   EXPECT_EQ(Load(*memo, 0), "");
   EXPECT_EQ(Load(*memo, -3), "");
@@ -329,9 +333,9 @@ TEST_F(MemoFileTest, MissingMemoFileReadsEmptyAndRefusesText) {
   auto memo = OpenTableMemo(Path("t.dbf"), 4, amExclusiveOpen);
   ASSERT_NE(dynamic_cast<TNullMemoFile*>(memo.get()), nullptr);
   EXPECT_EQ(Load(*memo, 1), "");
-  EXPECT_EQ(Store(*memo, "", 7), 0) << "clearing a memo needs no file";
+  EXPECT_EQ(Store(*memo, ""), 0) << "clearing a memo needs no file";
   try {
-    Store(*memo, "typed text", 7);
+    Store(*memo, "typed text");
     FAIL() << "the text would have been lost";
   } catch (const EDbfError& e) {
     EXPECT_EQ(e.Message(), Format(STRING_MEMO_FILE_MISSING, Path("t.dbt")));
@@ -370,7 +374,7 @@ TEST_F(MemoFileTest, FailedWriteIsReportedAndLeavesTheFileConsistent) {
     TMemoryStream stream;
     stream.WriteBuffer(std::string(700, 'n').data(), 700);
     try {
-      memo->StoreMemo(block, 0, stream);
+      memo->StoreMemo(block, stream);
       FAIL() << "a lost write was reported as success";
     } catch (const EDbfWriteError& e) {
       EXPECT_EQ(e.Message(), STRING_WRITE_ERROR);

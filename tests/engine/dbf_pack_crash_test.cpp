@@ -1,6 +1,6 @@
 // A pack stopped dead at each of its operating-system calls in turn (a child process that exits
 // at the Nth call) leaves a table that opens with either all its old records or exactly the
-// packed ones, memos readable and right.
+// packed ones, memos readable and right, and no copy of the pack's left beside it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -57,6 +57,11 @@ TEST_P(PackCrashTest, TableOpensWholeAfterAStopAtAnyStep) {
       },
       [&](bool completed) {
         auto table = OpenWithMemo(name);
+        // The open for writing finished or cleared what the pack left: no copy stays behind.
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+          const std::string file = entry.path().filename().string();
+          EXPECT_TRUE(file.rfind("DSKWOR.", 0) == 0 && file.find(".pack") == std::string::npos) << file;
+        }
         std::vector<Row> rows = LiveRows(*table, true);
         EXPECT_TRUE(rows == all || rows == packed) << "records " << rows.size();
         if (completed) {

@@ -55,7 +55,7 @@ void EncodeText(TDbfFile& table, int field, const std::string& value, uint8_t* r
     TMemoryStream stream;
     stream.WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
     int32_t block = 0;
-    table.MemoFile()->StoreMemo(block, 0, stream);
+    table.MemoFile()->StoreMemo(block, stream);
     table.EncodeField(field, ftInteger, &block, record, false);
     return;
   }

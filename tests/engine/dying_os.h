@@ -39,13 +39,25 @@ class DyingOs : public TOsServicesWrapper {
     Step();
     return TOsServicesWrapper::RenameFile(a, b);
   }
+  TOsError LockRange(TOsHandle h, int64_t o, int64_t l, TOsLockKind k, bool w) override {
+    Step();
+    return TOsServicesWrapper::LockRange(h, o, l, k, w);
+  }
+  TOsError UnlockRange(TOsHandle h, int64_t o, int64_t l) override {
+    Step();
+    return TOsServicesWrapper::UnlockRange(h, o, l);
+  }
+  // Calls made while paused (opening the table, which is not the operation) are neither
+  // counted nor stopped at.
+  void Pause(bool paused) { FPaused = paused; }
 
  private:
   void Step() {
-    if (++FCalls == FDieAt) _exit(kKilled);
+    if (!FPaused && ++FCalls == FDieAt) _exit(kKilled);
   }
   int FDieAt;
   int FCalls = 0;
+  bool FPaused = false;
 };
 
 // Stops an operation at each of its file-system calls in turn: `prepare` lays out the files,
