@@ -515,6 +515,10 @@ int32_t TDbfFile::AppendRecord(uint8_t* record) {
   counted = CountAppendedRecord(n, true);
   if (WriteError()) RaiseDbfWriteError(STRING_WRITE_ERROR);
   StampLockField(record);
+  // The count and the file's size may show the slot before it is written (another appender's
+  // later slot lengthens the file too): the deletion flag goes in last, so that a reader who
+  // finds it finds the whole record (UnwrittenSlot).
+  WriteBytes(RecordOffset(n) + 1, RecordSize() - 1, record + 1);
   WriteRecordAt(n, record);
   if (WriteError()) RaiseDbfWriteError(STRING_WRITE_ERROR);
   // The count's stamp put the end-of-file byte where this record now is; readers look for it
@@ -585,6 +589,10 @@ void TDbfFile::CommitEdit(int32_t recNo, uint8_t* buffer) {
     RaiseDbfWriteError(STRING_WRITE_ERROR);
   }
   UnlockSlot(recNo);
+}
+
+bool TDbfFile::UnwrittenSlot(int32_t recNo, const uint8_t* record) {
+  return (record[0] == 0 || record[0] == kDbfEndOfFile) && SlotLockedElsewhere(recNo);
 }
 
 void TDbfFile::CheckKeys(int32_t recNo, const uint8_t* record) {

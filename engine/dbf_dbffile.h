@@ -254,6 +254,10 @@ class TDbfFile : public TPagedFile {
   // would raise, before the caller writes anything else for it (memos); changes nothing.
   void CheckKeys(int32_t recNo, const uint8_t* record);
   const uint8_t* PrevBuffer() const { return FPrevBuffer.data(); }
+  // Whether record `recNo`, as just read into `record`, is a slot another process's append has
+  // taken and not finished: its deletion flag, which an append writes last, is not there yet,
+  // and the appender holds the slot. Readers pass over it as a record not there yet.
+  bool UnwrittenSlot(int32_t recNo, const uint8_t* record);
 
   // ---- Creation and pack (engine/dbf_dbfcreate.cpp, engine/dbf_pack.cpp) ----
   // Writes the header and descriptors of a new, empty table from `fieldDefs` (copied, so they

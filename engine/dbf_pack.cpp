@@ -22,27 +22,34 @@ void DeleteQuietly(const std::string& fileName) {
   if (OsServices().FileExists(fileName)) (void)OsServices().DeleteFile(fileName);
 }
 
-// Writes a whole small file and forces it to the disk; false when any step failed.
-bool WriteDurably(const std::string& fileName, const std::string& content) {
+// The first failure of a step and the ones after it; each step says what went wrong.
+TOsError FirstFailure(TOsError first, const TOsError& next) { return first.Failed() ? first : next; }
+
+// Writes a whole small file and forces it to the disk; the failure of the first step that failed.
+TOsError WriteDurably(const std::string& fileName, const std::string& content) {
   TOsServices& os = OsServices();
   TOsOpenResult file = os.OpenFile(fileName, TOsAccess::ReadWrite, TOsShare::DenyNone,
                                    TOsCreation::CreateAlways);
-  if (!file.Ok()) return false;
+  if (!file.Ok()) return file.Error;
   const auto size = static_cast<int64_t>(content.size());
-  bool ok = os.WriteAt(file.Handle, 0, content.data(), size).Count == size &&
-            !os.FlushFile(file.Handle).Failed();
-  return !os.CloseFile(file.Handle).Failed() && ok;
+  TOsError error = os.WriteAt(file.Handle, 0, content.data(), size).Error;
+  error = FirstFailure(error, os.FlushFile(file.Handle));
+  return FirstFailure(error, os.CloseFile(file.Handle));
 }
 
 // Forces a file the engine wrote and closed to the disk; a missing file needs nothing.
-bool FlushToDisk(const std::string& fileName) {
+TOsError FlushToDisk(const std::string& fileName) {
   TOsServices& os = OsServices();
-  if (!os.FileExists(fileName)) return true;
+  if (!os.FileExists(fileName)) return {};
   TOsOpenResult file = os.OpenFile(fileName, TOsAccess::Read, TOsShare::DenyNone,
                                    TOsCreation::OpenExisting);
-  if (!file.Ok()) return false;
-  bool ok = !os.FlushFile(file.Handle).Failed();
-  return !os.CloseFile(file.Handle).Failed() && ok;
+  if (!file.Ok()) return file.Error;
+  return FirstFailure(os.FlushFile(file.Handle), os.CloseFile(file.Handle));
+}
+
+// The copy or the journal of a pack could not be made durable: nothing was replaced.
+void RaiseIfNotDurable(const std::string& fileName, const TOsError& error) {
+  if (error.Failed()) RaiseDbfWriteError(Format(STRING_PACK_WRITE_ERROR, fileName, error.Text));
 }
 
 std::string ReadSmallFile(const std::string& fileName) {
@@ -204,12 +211,9 @@ void WritePackedCopy(TDbfFile& table, const std::string& copyName, std::vector<T
   copy.StampHeader();
   copy.CloseTable();
   if (copy.WriteError()) RaiseDbfWriteError(STRING_WRITE_ERROR);
-  if (!FlushToDisk(copyName) || !FlushToDisk(MemoFileName(copyName, table.TableLevel()))) {
-    RaiseDbfWriteError(STRING_WRITE_ERROR);
-  }
-  for (const TRename& rename : renames) {
-    if (!FlushToDisk(rename.Copy)) RaiseDbfWriteError(STRING_WRITE_ERROR);
-  }
+  for (const std::string& written : {copyName, MemoFileName(copyName, table.TableLevel())})
+    RaiseIfNotDurable(written, FlushToDisk(written));
+  for (const TRename& rename : renames) RaiseIfNotDurable(rename.Copy, FlushToDisk(rename.Copy));
 }
 
 // Memory tables cannot be lost by a stopped process: their records are moved up in place, and
@@ -279,6 +283,16 @@ void CompleteStoppedPackAtOpen(const std::string& tableFileName, bool openForWri
 void TDbfFile::PackFile() {
   if (RecordSize() == 0) return;
   RequireExclusive();
+  // Other dBase programs keep others out of a table they change by its header's lock (and a
+  // record's while they edit it), not by a share mode: the pack waits for those, and holds them
+  // until the table closes for its copy to take its place.
+  const int32_t slots = CountRecords();
+  (void)LockRange(kVirtualLockBase - slots, slots + 1, true);
+  const struct TRelease {
+    TDbfFile& Table;
+    int32_t Slots;
+    ~TRelease() { (void)Table.UnlockRange(kVirtualLockBase - Slots, Slots + 1); }
+  } release{*this, slots};
   MendHeaderBeforeWrite();
   if (IsMemoryMode(Mode())) {
     PackInPlace(*this);
@@ -322,10 +336,12 @@ void TDbfFile::PackFile() {
     dropCopy();
   };
   const std::string journal = PackJournalName(tableName);
-  if (!renames.empty() && !WriteDurably(journal, JournalText(FileFolder(tableName), copyName, renames))) {
-    DeleteQuietly(journal);
-    giveUp();
-    RaiseDbfWriteError(STRING_WRITE_ERROR);
+  if (!renames.empty()) {
+    if (TOsError error = WriteDurably(journal, JournalText(FileFolder(tableName), copyName, renames)); error.Failed()) {
+      DeleteQuietly(journal);
+      giveUp();
+      RaiseIfNotDurable(journal, error);
+    }
   }
   if (TOsError error = os.RenameFile(copyName, tableName); error.Failed()) {
     giveUp();
@@ -339,7 +355,11 @@ void TDbfFile::PackFile() {
   const TOsError companionError = CompleteInterruptedPack(tableName);
   CloseTable();
   AdoptHandleAtOpen(hold.Handle);
-  OpenTable();
+  try {
+    OpenTable();
+  } catch (const Exception& e) {
+    RaiseDbfError(Format(STRING_PACK_REOPEN_ERROR, tableName, e.Message()));
+  }
   // The journal stays, so that the next open of the table finishes the job.
   if (companionError.Failed()) RaiseReplaceError(tableName, companionError);
 }
