@@ -44,7 +44,8 @@ TOsError FlushToDisk(const std::string& fileName) {
   TOsOpenResult file = os.OpenFile(fileName, TOsAccess::Read, TOsShare::DenyNone,
                                    TOsCreation::OpenExisting);
   if (!file.Ok()) return file.Error;
-  return FirstFailure(os.FlushFile(file.Handle), os.CloseFile(file.Handle));
+  const TOsError flushed = os.FlushFile(file.Handle);
+  return FirstFailure(flushed, os.CloseFile(file.Handle));
 }
 
 // The copy or the journal of a pack could not be made durable: nothing was replaced.
