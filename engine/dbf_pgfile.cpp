@@ -263,6 +263,9 @@ int64_t TPagedFile::RawRead(int64_t offset, int64_t count, void* buffer) {
       Os().Sleep(kReadRetryMs);
       continue;
     }
+    // A read the system failed is no end of the file: taken for one, a header or a memo file's
+    // next free block would read as zeros, and the write that follows would go over live data.
+    if (r.Error.Failed()) RaiseDbfError(Format(STRING_READ_ERROR, FFileName, r.Error.Text));
     return r.Count;
   }
 }

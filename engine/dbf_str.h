@@ -27,6 +27,8 @@ inline constexpr char STRING_LOCK_HOLDER_UNKNOWN[] = "another process";
 inline constexpr char STRING_OPEN_TIMEOUT[] =
     "Cannot open file \"%s\". It is held open for its own use by %s; gave up after waiting %s s. Try "
     "again.";
+// The system failed a read; placeholders: the file's name, the operating system's reason.
+inline constexpr char STRING_READ_ERROR[] = "Cannot read \"%s\": %s";
 inline constexpr char STRING_WRITE_ERROR[] = "Error while writing occurred. (Disk full?)";
 inline constexpr char STRING_WRITE_INDEX_ERROR[] =
     "Error while writing occurred; indexes probably corrupted. (Disk full?)";
