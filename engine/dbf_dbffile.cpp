@@ -516,9 +516,8 @@ int32_t TDbfFile::AppendRecord(uint8_t* record) {
   if (WriteError()) RaiseDbfWriteError(STRING_WRITE_ERROR);
   StampLockField(record);
   // The count and the file's size may show the slot before it is written (another appender's
-  // later slot lengthens the file too): the deletion flag goes in last, so that a reader who
-  // finds it finds the whole record (UnwrittenSlot).
-  WriteBytes(RecordOffset(n) + 1, RecordSize() - 1, record + 1);
+  // later slot lengthens the file too); this slot's lock, held until the record is in, tells
+  // readers to pass over it (UnwrittenSlot).
   WriteRecordAt(n, record);
   if (WriteError()) RaiseDbfWriteError(STRING_WRITE_ERROR);
   // The count's stamp put the end-of-file byte where this record now is; readers look for it

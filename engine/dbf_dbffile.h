@@ -255,8 +255,9 @@ class TDbfFile : public TPagedFile {
   void CheckKeys(int32_t recNo, const uint8_t* record);
   const uint8_t* PrevBuffer() const { return FPrevBuffer.data(); }
   // Whether record `recNo`, as just read into `record`, is a slot another process's append has
-  // taken and not finished: its deletion flag, which an append writes last, is not there yet,
-  // and the appender holds the slot. Readers pass over it as a record not there yet.
+  // taken and not written: its deletion flag is not there yet (zero, or the end-of-file byte the
+  // count's stamp put there), and the appender holds the slot. Readers pass over it as a record
+  // not there yet.
   bool UnwrittenSlot(int32_t recNo, const uint8_t* record);
 
   // ---- Creation and pack (engine/dbf_dbfcreate.cpp, engine/dbf_pack.cpp) ----

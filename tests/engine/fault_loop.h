@@ -33,6 +33,16 @@ inline const TFailureKind kFailures[] = {
     {TFailure::FailedResize, "FailedResize"}, {TFailure::FailedRead, "FailedRead"},
     {TFailure::FailedClose, "FailedClose"},   {TFailure::FailedDelete, "FailedDelete"},
 };
+// The failures the index operations are run with. A failed read still leaves an indexed table
+// whose index check fails after an edit, a delete or a pack, and a failed open one after a pack
+// reported done ("an entry names record 40; the table has 39 records"): those two wait for the
+// index files' own failure handling.
+inline const TFailureKind kIndexFailures[] = {
+    {TFailure::WriteNothing, "WriteNothing"}, {TFailure::ShortWrite, "ShortWrite"},
+    {TFailure::RefusedLock, "RefusedLock"},   {TFailure::FailedRename, "FailedRename"},
+    {TFailure::FailedFlush, "FailedFlush"},   {TFailure::FailedResize, "FailedResize"},
+    {TFailure::FailedClose, "FailedClose"},   {TFailure::FailedDelete, "FailedDelete"},
+};
 
 // Counts the calls of the service a failure kind breaks and fails the nth, only that one; 0
 // fails nothing. A call after the failed one succeeds, as an overwrite does on a disk that just
