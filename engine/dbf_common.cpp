@@ -10,6 +10,10 @@ void RaiseDbfError(const std::string& message) { throw EDbfError(message); }
 
 void RaiseDbfWriteError(const std::string& message) { throw EDbfWriteError(message); }
 
+void RaiseDbfLockTimeout(const std::string& message, const std::string& fileName, int owner) {
+  throw EDbfLockTimeout(message, fileName, owner);
+}
+
 namespace {
 
 bool IsDelimiter(char c) { return c == '/' || c == '\\'; }

@@ -26,9 +26,25 @@ class EDbfWriteError : public EDbfError {
  public:
   using EDbfError::EDbfError;
 };
+// A lock, or a file another process holds open for its own use, waited for until the engine's
+// limit ran out (LockWaitMilliseconds, engine/dbf_pgfile.h). Nothing was changed by the step
+// that waited: the same action may simply be tried again, which is what a user is offered.
+class EDbfLockTimeout : public EDbfError {
+ public:
+  EDbfLockTimeout(const std::string& message, std::string fileName, int owner)
+      : EDbfError(message), FFileName(std::move(fileName)), FOwner(owner) {}
+  const std::string& FileName() const { return FFileName; }
+  // The process id of the holder, -1 when the system does not say.
+  int Owner() const { return FOwner; }
+
+ private:
+  std::string FFileName;
+  int FOwner;
+};
 // The one place engine errors are raised from (a breakpoint here catches them all).
 [[noreturn]] void RaiseDbfError(const std::string& message);
 [[noreturn]] void RaiseDbfWriteError(const std::string& message);
+[[noreturn]] void RaiseDbfLockTimeout(const std::string& message, const std::string& fileName, int owner);
 
 // ---- The way back of a multi-step change ----
 // Runs its action when the scope is left by an exception: the one way back of an operation whose

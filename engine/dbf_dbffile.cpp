@@ -553,6 +553,9 @@ int32_t TDbfFile::AppendRecord(uint8_t* record) {
   counted = CountAppendedRecord(n, true);
   if (WriteError()) RaiseDbfWriteError(STRING_WRITE_ERROR);
   StampLockField(record);
+  // The count and the file's size may show the slot before it is written (another appender's
+  // later slot lengthens the file too); this slot's lock, held until the record is in, tells
+  // readers to pass over it (UnwrittenSlot).
   WriteRecordAt(n, record);
   if (WriteError()) RaiseDbfWriteError(STRING_WRITE_ERROR);
   change.Settle();
@@ -645,6 +648,10 @@ void TDbfFile::ForgetStoppedAppend() {
   }
   if (WriteError()) RaiseWriteError(STRING_WRITE_ERROR);
   FCutShort = false;
+}
+
+bool TDbfFile::UnwrittenSlot(int32_t recNo, const uint8_t* record) {
+  return (record[0] == 0 || record[0] == kDbfEndOfFile) && SlotLockedElsewhere(recNo);
 }
 
 void TDbfFile::CheckKeys(int32_t recNo, const uint8_t* record) {

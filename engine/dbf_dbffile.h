@@ -269,6 +269,11 @@ class TDbfFile : public TPagedFile {
   // its record and never wrote it; the count goes back to what the file holds. REQUIRES: open
   // for writing, the index file's change held.
   void ForgetStoppedAppend();
+  // Whether record `recNo`, as just read into `record`, is a slot another process's append has
+  // taken and not written: its deletion flag is not there yet (zero, or the end-of-file byte the
+  // count's stamp put there), and the appender holds the slot. Readers pass over it as a record
+  // not there yet.
+  bool UnwrittenSlot(int32_t recNo, const uint8_t* record);
 
   // ---- Creation and pack (engine/dbf_dbfcreate.cpp, engine/dbf_pack.cpp) ----
   // Writes the header and descriptors of a new, empty table from `fieldDefs` (copied, so they

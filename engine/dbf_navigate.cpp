@@ -57,6 +57,7 @@ TDbf::TReadResult TDbf::ReadCurrentRecord(TRecordBuffer buffer) {
   if (FDbfFile->ReadRecordAt(recNo, RecordBytes(buffer)) != FDbfFile->RecordSize())
     return TReadResult::Error;
   if (!FShowDeleted && RecordBytes(buffer)[0] == kDbfDeletedFlag) return TReadResult::Skipped;
+  if (FDbfFile->UnwrittenSlot(recNo, RecordBytes(buffer))) return TReadResult::Skipped;
   return TReadResult::Acceptable;
 }
 

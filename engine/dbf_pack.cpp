@@ -23,29 +23,39 @@ void DeleteQuietly(const std::string& fileName) {
   if (OsServices().FileExists(fileName)) (void)OsServices().DeleteFile(fileName);
 }
 
-// Writes a whole small file and forces it to the disk; false when any step failed. A file there
-// already is written over, not emptied first: the journal only grows while a pack writes it, so
-// that a process stopped at any call leaves the last journal or the next one, never none.
-bool WriteDurably(const std::string& fileName, const std::string& content) {
+// The first failure of a step and the ones after it; each step says what went wrong.
+TOsError FirstFailure(TOsError first, const TOsError& next) { return first.Failed() ? first : next; }
+
+// Writes a whole small file and forces it to the disk; the failure of the first step that failed.
+// A file there already is written over, not emptied first: the journal only grows while a pack
+// writes it, so that a process stopped at any call leaves the last journal or the next one,
+// never none.
+TOsError WriteDurably(const std::string& fileName, const std::string& content) {
   TOsServices& os = OsServices();
   TOsOpenResult file = os.OpenFile(fileName, TOsAccess::ReadWrite, TOsShare::DenyNone,
                                    os.FileExists(fileName) ? TOsCreation::OpenExisting : TOsCreation::CreateAlways);
-  if (!file.Ok()) return false;
+  if (!file.Ok()) return file.Error;
   const auto size = static_cast<int64_t>(content.size());
-  bool ok = os.WriteAt(file.Handle, 0, content.data(), size).Count == size &&
-            !os.SetFileSize(file.Handle, size).Failed() && !os.FlushFile(file.Handle).Failed();
-  return !os.CloseFile(file.Handle).Failed() && ok;
+  TOsError error = os.WriteAt(file.Handle, 0, content.data(), size).Error;
+  error = FirstFailure(error, os.SetFileSize(file.Handle, size));
+  error = FirstFailure(error, os.FlushFile(file.Handle));
+  return FirstFailure(error, os.CloseFile(file.Handle));
 }
 
 // Forces a file the engine wrote and closed to the disk; a missing file needs nothing.
-bool FlushToDisk(const std::string& fileName) {
+TOsError FlushToDisk(const std::string& fileName) {
   TOsServices& os = OsServices();
-  if (!os.FileExists(fileName)) return true;
+  if (!os.FileExists(fileName)) return {};
   TOsOpenResult file = os.OpenFile(fileName, TOsAccess::Read, TOsShare::DenyNone,
                                    TOsCreation::OpenExisting);
-  if (!file.Ok()) return false;
-  bool ok = !os.FlushFile(file.Handle).Failed();
-  return !os.CloseFile(file.Handle).Failed() && ok;
+  if (!file.Ok()) return file.Error;
+  const TOsError flushed = os.FlushFile(file.Handle);
+  return FirstFailure(flushed, os.CloseFile(file.Handle));
+}
+
+// The copy or the journal of a pack could not be made durable: nothing was replaced.
+void RaiseIfNotDurable(const std::string& fileName, const TOsError& error) {
+  if (error.Failed()) RaiseDbfWriteError(Format(STRING_PACK_WRITE_ERROR, fileName, error.Text));
 }
 
 std::string ReadSmallFile(const std::string& fileName) {
@@ -227,12 +237,9 @@ void WritePackedCopy(TDbfFile& table, const std::string& copyName, std::vector<T
   copy.StampHeader();
   copy.CloseTable();
   if (copy.WriteError()) RaiseDbfWriteError(STRING_WRITE_ERROR);
-  if (!FlushToDisk(copyName) || !FlushToDisk(MemoFileName(copyName, table.TableLevel()))) {
-    RaiseDbfWriteError(STRING_WRITE_ERROR);
-  }
-  for (const TRename& rename : renames) {
-    if (!FlushToDisk(rename.Copy)) RaiseDbfWriteError(STRING_WRITE_ERROR);
-  }
+  for (const std::string& written : {copyName, MemoFileName(copyName, table.TableLevel())})
+    RaiseIfNotDurable(written, FlushToDisk(written));
+  for (const TRename& rename : renames) RaiseIfNotDurable(rename.Copy, FlushToDisk(rename.Copy));
 }
 
 // Memory tables cannot be lost by a stopped process: their records are moved up in place, and
@@ -303,6 +310,16 @@ void CompleteStoppedPackAtOpen(const std::string& tableFileName, bool openForWri
 void TDbfFile::PackFile() {
   if (RecordSize() == 0) return;
   RequireExclusive();
+  // Other dBase programs keep others out of a table they change by its header's lock (and a
+  // record's while they edit it), not by a share mode: the pack waits for those, and holds them
+  // until the table closes for its copy to take its place.
+  const int32_t slots = CountRecords();
+  (void)LockRange(kVirtualLockBase - slots, slots + 1, true);
+  const struct TRelease {
+    TDbfFile& Table;
+    int32_t Slots;
+    ~TRelease() { (void)Table.UnlockRange(kVirtualLockBase - Slots, Slots + 1); }
+  } release{*this, slots};
   MendHeaderBeforeWrite();
   if (IsMemoryMode(Mode())) {
     PackInPlace(*this);
@@ -327,8 +344,7 @@ void TDbfFile::PackFile() {
   // Each copy is named in the journal before it is made, so that the next open deletes the
   // copies of a pack stopped before it finished them.
   auto noteCopies = [&] {
-    if (!WriteDurably(journal, JournalText(FileFolder(tableName), copyName, renames, false)))
-      RaiseDbfWriteError(STRING_WRITE_ERROR);
+    RaiseIfNotDurable(journal, WriteDurably(journal, JournalText(FileFolder(tableName), copyName, renames, false)));
   };
 
   try {
@@ -354,9 +370,10 @@ void TDbfFile::PackFile() {
     (void)os.CloseFile(hold.Handle);
     dropCopy();
   };
-  if (!WriteDurably(journal, JournalText(FileFolder(tableName), copyName, renames, true))) {
+  if (TOsError error = WriteDurably(journal, JournalText(FileFolder(tableName), copyName, renames, true));
+      error.Failed()) {
     giveUp();
-    RaiseDbfWriteError(STRING_WRITE_ERROR);
+    RaiseIfNotDurable(journal, error);
   }
   if (TOsError error = os.RenameFile(copyName, tableName); error.Failed()) {
     giveUp();
@@ -369,7 +386,11 @@ void TDbfFile::PackFile() {
   const TOsError companionError = CompleteInterruptedPack(tableName);
   CloseTable();
   AdoptHandleAtOpen(hold.Handle);
-  OpenTable();
+  try {
+    OpenTable();
+  } catch (const Exception& e) {
+    RaiseDbfError(Format(STRING_PACK_REOPEN_ERROR, tableName, e.Message()));
+  }
   // The journal stays, so that the next open of the table finishes the job.
   if (companionError.Failed()) RaiseReplaceError(tableName, companionError);
 }

@@ -10,8 +10,10 @@
 #include "engine/dbf_pgfile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "engine/dbf_common.h"
@@ -40,6 +42,27 @@ TOsAccess AccessFor(TAccessMode mode) {
   return mode == amNone || mode == amReadOnly ? TOsAccess::Read : TOsAccess::ReadWrite;
 }
 
+std::atomic<int32_t> GLockWaitMilliseconds{5000};
+
+// The tries a wait of LockWaitMilliseconds() makes after the first, `retryMs` apart. Counted, not
+// timed, so that a wait is as long in tries where sleeping is skipped (tests).
+int32_t WaitAttempts(uint32_t retryMs) {
+  return GLockWaitMilliseconds.load() / static_cast<int32_t>(retryMs);
+}
+
+// "5", or "0.5" for a wait below a second.
+std::string WaitText() {
+  const int32_t ms = GLockWaitMilliseconds.load();
+  if (ms % 1000 == 0) return std::to_string(ms / 1000);
+  std::string text = std::to_string(ms / 1000) + "." + std::to_string(1000 + ms % 1000).substr(1);
+  while (text.back() == '0') text.pop_back();
+  return text;
+}
+
+std::string HolderText(int owner) {
+  return owner > 0 ? Format(STRING_LOCK_HOLDER, owner) : std::string(STRING_LOCK_HOLDER_UNKNOWN);
+}
+
 TOsShare ShareFor(TAccessMode mode) {
   return mode == amExclusiveCreate || mode == amExclusiveOpen ? TOsShare::DenyWrite
                                                               : TOsShare::DenyNone;
@@ -51,6 +74,10 @@ TAccessMode TempModeFor(TAccessMode mode) {
 }
 
 }  // namespace
+
+int32_t LockWaitMilliseconds() { return GLockWaitMilliseconds.load(); }
+
+void SetLockWaitMilliseconds(int32_t milliseconds) { GLockWaitMilliseconds = std::max(milliseconds, 0); }
 
 TPagedFile::TPagedFile() = default;
 
@@ -99,20 +126,36 @@ void TPagedFile::OpenStorage() {
       FMode = FUserMode;
       throw Exception(Format(STRING_FILE_NOT_FOUND, FFileName));
     }
-    TOsOpenResult opened = Os().OpenFile(
-        FFileName, AccessFor(FMode), ShareFor(FMode),
-        IsCreateMode(FMode) ? TOsCreation::CreateAlways : TOsCreation::OpenExisting);
-    if (!opened.Ok()) {
-      FMode = FUserMode;
-      throw EFOpenError(FFileName, opened.Error.Text);
-    }
-    FHandle = opened.Handle;
+    FHandle = OpenDiskFile(FTryOpenOnce);
     if (IsCreateMode(FMode) && Os().SetFileSize(FHandle, 0).Failed()) FWriteError = true;
   }
   FFileSize = StorageSize();
   FSizeChanged = true;
   FShared = IsSharedMode(FMode);
   FActive = true;
+}
+
+TOsHandle TPagedFile::OpenDiskFile(bool tryOnce) {
+  const TOsShare share = ShareFor(FMode);
+  const TOsCreation creation = IsCreateMode(FMode) ? TOsCreation::CreateAlways : TOsCreation::OpenExisting;
+  TOsOpenResult opened;
+  for (int32_t attempt = 0, attempts = tryOnce ? 0 : WaitAttempts(kLockRetryMs);; ++attempt) {
+    opened = Os().OpenFile(FFileName, AccessFor(FMode), share, creation);
+    if (opened.Ok() || opened.Error.Kind != TOsErrorKind::SharingViolation || attempt >= attempts) break;
+    Os().Sleep(kLockRetryMs);
+  }
+  if (opened.Ok()) return opened.Handle;
+  FMode = FUserMode;
+  if (tryOnce || opened.Error.Kind != TOsErrorKind::SharingViolation)
+    throw EFOpenError(FFileName, opened.Error.Text);
+  // Asked through an open that holds no share of its own, which is never refused.
+  int owner = -1;
+  if (TOsOpenResult probe = Os().OpenFile(FFileName, TOsAccess::Read, TOsShare::DenyNone, TOsCreation::OpenExisting);
+      probe.Ok()) {
+    owner = Os().ShareOwner(probe.Handle, share);
+    (void)Os().CloseFile(probe.Handle);
+  }
+  RaiseDbfLockTimeout(Format(STRING_OPEN_TIMEOUT, FFileName, HolderText(owner), WaitText()), FFileName, owner);
 }
 
 void TPagedFile::CloseStorage() {
@@ -225,6 +268,9 @@ int64_t TPagedFile::RawRead(int64_t offset, int64_t count, void* buffer) {
       Os().Sleep(kReadRetryMs);
       continue;
     }
+    // A read the system failed is no end of the file: taken for one, a header or a memo file's
+    // next free block would read as zeros, and the write that follows would go over live data.
+    if (r.Error.Failed()) RaiseDbfError(Format(STRING_READ_ERROR, FFileName, r.Error.Text));
     return r.Count;
   }
 }
@@ -311,8 +357,7 @@ int64_t TPagedFile::ReadBytes(int64_t offset, int64_t count, void* buffer) {
   // Real page locks of another process must hold readers back, as mandatory locks would.
   bool waitForPageLocks = FShared && !FVirtualLocks && !IsMemoryMode(FMode) &&
                           !HoldsLockOver(offset, count);
-  // Only a wait: where the system gives no locks, no writer holds one either.
-  if (waitForPageLocks) (void)Os().LockRange(FHandle, offset, count, TOsLockKind::Shared, true);
+  if (waitForPageLocks) waitForPageLocks = AwaitPageLock(offset, count);
   int64_t got = RawRead(offset, count, buffer);
   if (waitForPageLocks) (void)Os().UnlockRange(FHandle, offset, count);
   return got;
@@ -326,6 +371,17 @@ void TPagedFile::WriteBytes(int64_t offset, int64_t count, const void* buffer) {
   if (offset + stored > FFileSize) {
     FFileSize = offset + stored;
     FSizeChanged = true;
+  }
+}
+
+bool TPagedFile::AwaitPageLock(int64_t offset, int64_t count) {
+  for (int32_t attempt = 0, attempts = WaitAttempts(kReadRetryMs);; ++attempt) {
+    const TOsError error = Os().LockRange(FHandle, offset, count, TOsLockKind::Shared, false);
+    if (!error.Failed()) return true;
+    // Where the system gives no locks, no writer holds one either: the read goes ahead.
+    if (error.Kind != TOsErrorKind::LockViolation) return false;
+    if (attempt >= attempts) RaiseLockTimeout(offset, count, TOsLockKind::Shared);
+    Os().Sleep(kReadRetryMs);
   }
 }
 
@@ -413,7 +469,7 @@ bool TPagedFile::RecordExists(int32_t n) {
 
 bool TPagedFile::LockRange(int64_t offset, int64_t length, bool wait) {
   if (!FActive || IsMemoryMode(FMode)) return true;
-  for (;;) {
+  for (int32_t attempt = 0, attempts = WaitAttempts(kLockRetryMs);; ++attempt) {
     TOsError error = Os().LockRange(FHandle, offset, length, TOsLockKind::Exclusive, false);
     if (!error.Failed()) {
       FHeldLocks.emplace_back(offset, length);
@@ -422,8 +478,19 @@ bool TPagedFile::LockRange(int64_t offset, int64_t length, bool wait) {
     if (error.Kind != TOsErrorKind::LockViolation)
       RaiseDbfError(Format(STRING_LOCK_FAILED, FFileName, error.Text));
     if (!wait) return false;
+    if (attempt >= attempts) RaiseLockTimeout(offset, length, TOsLockKind::Exclusive);
     Os().Sleep(kLockRetryMs);
   }
+}
+
+void TPagedFile::RaiseLockTimeout(int64_t offset, int64_t length, TOsLockKind kind) {
+  const int owner = Os().LockOwner(FHandle, offset, length, kind, true);
+  std::string what = Format(STRING_LOCKED_BYTES, offset, offset + length - 1);
+  if (FVirtualLocks && offset <= kVirtualLockBase && offset + length - 1 == kVirtualLockBase)
+    what = length == 1 ? STRING_LOCKED_HEADER : STRING_LOCKED_TABLE;
+  else if (FVirtualLocks && length == 1 && offset < kVirtualLockBase && offset > kVirtualLockBase - INT32_MAX)
+    what = Format(STRING_LOCKED_RECORD, kVirtualLockBase - offset);
+  RaiseDbfLockTimeout(Format(STRING_LOCK_TIMEOUT, what, FFileName, HolderText(owner), WaitText()), FFileName, owner);
 }
 
 bool TPagedFile::UnlockRange(int64_t offset, int64_t length) {
@@ -457,6 +524,12 @@ void TPagedFile::UnlockSlot(int32_t n) {
   (void)UnlockRange(offset, length);
 }
 
+bool TPagedFile::SlotLockedElsewhere(int32_t n) {
+  if (!FShared || !FActive || IsMemoryMode(FMode)) return false;
+  auto [offset, length] = SlotRange(n);
+  return Os().LockOwner(FHandle, offset, length, TOsLockKind::Exclusive, false) != 0;
+}
+
 // ---- Exclusive access ----
 
 void TPagedFile::RequireExclusive() const {
@@ -468,9 +541,12 @@ void TPagedFile::BeginExclusive() {
   FTempMode = TempModeFor(FMode);
   CloseStorage();
   FMode = amExclusiveOpen;
+  FTryOpenOnce = true;
   try {
     OpenStorage();
+    FTryOpenOnce = false;
   } catch (const EFOpenError&) {
+    FTryOpenOnce = false;
     // Another process has the file open: stay shared, the caller reads the mode.
     LeaveExclusive();
   }

@@ -14,7 +14,11 @@
 //   - memo and index files: the real bytes of page n. A reader of such a file in a shared mode
 //     waits while another process locks the bytes it reads: it takes a shared lock over them
 //     (waiting), reads and releases it, except over bytes this same object already locks.
-//   - LockSlot(n) waits, retrying every 10 ms without limit; TryLockSlot(n) tries once.
+//   - LockSlot(n) waits, retrying every 10 ms for at most LockWaitMilliseconds(), then raises
+//     EDbfLockTimeout naming what is locked and, where the system tells, the holder's process;
+//     TryLockSlot(n) tries once. A reader waiting for a page lock, and an open that another
+//     process's exclusive open refuses, wait as long and give up the same way: no wait of the
+//     engine is endless, and every one that gives up says for whom it waited.
 //   - Only a conflict with another holder is waited out or answered false. A lock the system
 //     cannot give at all (ENOLCK: a network file system without its lock service) raises
 //     EDbfError naming the file and the cause, so that no caller takes it for a busy record
@@ -48,6 +52,11 @@ bool IsSharedMode(TAccessMode mode);
 bool IsMemoryMode(TAccessMode mode);
 
 inline constexpr int64_t kVirtualLockBase = 0xEFFFFFFE;
+
+// How long a lock, a locked page or a file held open by another process is waited for: a
+// process-wide engine setting, 5 seconds unless set; 0 tries once.
+int32_t LockWaitMilliseconds();
+void SetLockWaitMilliseconds(int32_t milliseconds);
 
 class TPagedFile {
  public:
@@ -146,14 +155,17 @@ class TPagedFile {
 
   // ---- Locks (outside shared modes slots are granted without locking anything) ----
   // False only when another holder has the range and `wait` is off; with `wait` a conflict is
-  // waited out. Any other failure raises EDbfError (STRING_LOCK_FAILED).
+  // waited out, for at most LockWaitMilliseconds() (then EDbfLockTimeout). Any other failure
+  // raises EDbfError (STRING_LOCK_FAILED).
   [[nodiscard]] virtual bool LockRange(int64_t offset, int64_t length, bool wait);
   virtual bool UnlockRange(int64_t offset, int64_t length);
   // One attempt at slot n: false when another holds it.
   [[nodiscard]] bool TryLockSlot(int32_t n);
-  // Slot n, waited for as long as another holds it: returns only with the lock held.
+  // Slot n, waited for while another holds it: returns only with the lock held.
   void LockSlot(int32_t n);
   void UnlockSlot(int32_t n);
+  // Whether another open holds slot n locked; asked without locking, so read-only opens ask too.
+  bool SlotLockedElsewhere(int32_t n);
 
   // ---- Exclusive access ----
   // Raises EDbfError "Exclusive access is required ..." in a shared mode.
@@ -190,6 +202,12 @@ class TPagedFile {
   void DropKeptPages(int64_t offset, int64_t count);
   // Slot n's lock region.
   std::pair<int64_t, int64_t> SlotRange(int32_t n) const;
+  // Opens the disk file, waiting out another process's exclusive open unless `tryOnce`.
+  TOsHandle OpenDiskFile(bool tryOnce);
+  // Waits for a shared lock over bytes before reading them (see the lock protocol above).
+  // Answers whether it took the lock (false where the system gives none).
+  bool AwaitPageLock(int64_t offset, int64_t count);
+  [[noreturn]] void RaiseLockTimeout(int64_t offset, int64_t length, TOsLockKind kind);
 
   std::string FFileName;
   std::shared_ptr<TStream> FStream;  // memory storage only
@@ -213,6 +231,7 @@ class TPagedFile {
   TAccessMode FTempMode = amNone;
   TAccessMode FUserMode = amReadOnly;
   bool FAutoCreate = false;
+  bool FTryOpenOnce = false;  // BeginExclusive's open: refused at once, as it promises
   bool FShared = false;
   bool FVirtualLocks = true;
   bool FWriteError = false;

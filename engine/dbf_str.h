@@ -12,6 +12,23 @@ inline constexpr char STRING_RECORD_LOCKED[] = "Record locked.";
 // The system could not take a byte-range lock at all (not another holder's conflict, which is
 // "Record locked." or a wait); placeholders: the file's name, the operating system's reason.
 inline constexpr char STRING_LOCK_FAILED[] = "Cannot lock \"%s\": %s";
+// A lock another process held for longer than the engine waits; placeholders: what is locked
+// (one of the four below), the file's name, the holder (one of the two below), the wait.
+inline constexpr char STRING_LOCK_TIMEOUT[] =
+    "Cannot lock %s of \"%s\": %s holds it; gave up after waiting %s s. Try again.";
+inline constexpr char STRING_LOCKED_HEADER[] = "the header";
+inline constexpr char STRING_LOCKED_RECORD[] = "record %d";
+inline constexpr char STRING_LOCKED_TABLE[] = "the header and records";
+inline constexpr char STRING_LOCKED_BYTES[] = "bytes %d to %d";
+inline constexpr char STRING_LOCK_HOLDER[] = "process %d";
+inline constexpr char STRING_LOCK_HOLDER_UNKNOWN[] = "another process";
+// A file another process held open for its own use (a pack, an exclusive open) for longer than
+// the engine waits; placeholders: the file's name, the holder, the wait.
+inline constexpr char STRING_OPEN_TIMEOUT[] =
+    "Cannot open file \"%s\". It is held open for its own use by %s; gave up after waiting %s s. Try "
+    "again.";
+// The system failed a read; placeholders: the file's name, the operating system's reason.
+inline constexpr char STRING_READ_ERROR[] = "Cannot read \"%s\": %s";
 inline constexpr char STRING_WRITE_ERROR[] = "Error while writing occurred. (Disk full?)";
 inline constexpr char STRING_WRITE_INDEX_ERROR[] =
     "Error while writing occurred; indexes probably corrupted. (Disk full?)";
@@ -98,6 +115,13 @@ inline constexpr char STRING_PACK_READ_ERROR[] = "Cannot read record %d; the tab
 // The packed copy could not take the table's (or its memo file's) name; placeholders: the
 // name, the operating system's reason.
 inline constexpr char STRING_PACK_REPLACE_ERROR[] = "Cannot replace \"%s\" with its packed copy: %s";
+// A file the pack writes before it replaces anything (the copy, its companions, the journal)
+// could not be made durable; placeholders: the file, the operating system's reason.
+inline constexpr char STRING_PACK_WRITE_ERROR[] = "Cannot write \"%s\": %s; the table was not packed.";
+// The packed table is in place but could not be opened again; placeholders: the table, the
+// open's error.
+inline constexpr char STRING_PACK_REOPEN_ERROR[] =
+    "\"%s\" was packed, but opening it again failed: %s";
 
 // ---- Memo files ----
 // Refusal to store memo text while the table's memo file is missing; placeholder: its name.

@@ -24,10 +24,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -93,6 +96,36 @@ TOsError OsErrorFromErrno(int code, bool lockCall) {
 }
 
 namespace {
+
+// The process with an open of the file that holds an open-file-description lock at exactly that
+// range. The kernel's lock table names no process for such locks (they belong to an open, not a
+// process), but each process's list of its opens shows their locks ("lock:\t1: OFDLCK ADVISORY
+// WRITE -1 08:01:5678 10 20", the end "EOF" for a lock to the end of the file). -1 when none
+// shows it: the holder is another user's, or the open is shared by processes.
+int OfdLockHolder(const struct stat& file, int64_t start, int64_t length) {
+  char wanted[96];
+  const auto last = length == 0 ? std::string("EOF") : std::to_string(start + length - 1);
+  std::snprintf(wanted, sizeof wanted, "%02x:%02x:%llu %lld %s", major(file.st_dev), minor(file.st_dev),
+                static_cast<unsigned long long>(file.st_ino), static_cast<long long>(start), last.c_str());
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = process.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code skip;
+    for (const auto& open : std::filesystem::directory_iterator(process.path() / "fdinfo", skip)) {
+      std::FILE* info = std::fopen(open.path().c_str(), "re");
+      if (info == nullptr) continue;
+      char line[256];
+      bool found = false;
+      while (!found && std::fgets(line, sizeof line, info) != nullptr)
+        found = std::strncmp(line, "lock:", 5) == 0 && std::strstr(line, "OFDLCK") != nullptr &&
+                std::strstr(line, wanted) != nullptr;
+      std::fclose(info);
+      if (found) return std::stoi(name);
+    }
+  }
+  return -1;
+}
 
 int RetryOnSignal(auto call) {
   int result;
@@ -212,6 +245,31 @@ public:
 
   TOsError UnlockRange(TOsHandle handle, int64_t offset, int64_t length) override {
     return SetLock(handle, offset, length, F_UNLCK, false);
+  }
+
+  int LockOwner(TOsHandle handle, int64_t offset, int64_t length, TOsLockKind kind,
+                bool search) override {
+    if (offset < 0 || length <= 0 || offset > INT64_MAX - length) return 0;
+    struct flock lock {};
+    lock.l_type = kind == TOsLockKind::Exclusive ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = offset;
+    lock.l_len = length;
+    if (RetryOnSignal([&] { return ::fcntl(handle, F_OFD_GETLK, &lock); }) != 0) return 0;
+    if (lock.l_type == F_UNLCK) return 0;
+    // A process lock (another dBase program's fcntl) names its process; an open-file
+    // description lock, as ours are, belongs to no process.
+    if (lock.l_pid > 0 || !search) return lock.l_pid > 0 ? lock.l_pid : -1;
+    struct stat info;
+    if (::fstat(handle, &info) != 0) return -1;
+    return OfdLockHolder(info, lock.l_start, lock.l_len);
+  }
+
+  int ShareOwner(TOsHandle handle, TOsShare share) override {
+    // An open that lets others write meets only a holder that denies writing; one that denies
+    // writing meets every writer.
+    return LockOwner(handle, ShareModeLockOffset, 1,
+                     share == TOsShare::DenyWrite ? TOsLockKind::Exclusive : TOsLockKind::Shared, true);
   }
 
   bool FileExists(const std::string& fileName) override {

@@ -83,6 +83,16 @@ public:
   virtual TOsError LockRange(TOsHandle handle, int64_t offset, int64_t length, TOsLockKind kind,
                              bool wait) = 0;
   virtual TOsError UnlockRange(TOsHandle handle, int64_t offset, int64_t length) = 0;
+  // Who holds a lock over the range that refuses a lock of `kind` through this open: the
+  // holder's process id, 0 when nothing refuses it, -1 when something does but the system does
+  // not say whose. Takes and waits for nothing, and needs no write access. A lock of an open,
+  // as ours are, names no process: `search` then looks for it among every process's opens,
+  // which is slow (for the message of a wait given up, not for each attempt).
+  virtual int LockOwner(TOsHandle handle, int64_t offset, int64_t length, TOsLockKind kind,
+                        bool search) = 0;
+  // Likewise (searching), who holds the file open in a share mode that refuses an open of it
+  // with `share`; asked through an open that takes no share itself (read access, DenyNone).
+  virtual int ShareOwner(TOsHandle handle, TOsShare share) = 0;
 
   virtual bool FileExists(const std::string& fileName) = 0;
   virtual TOsError DeleteFile(const std::string& fileName) = 0;
@@ -131,6 +141,11 @@ public:
   TOsError UnlockRange(TOsHandle handle, int64_t offset, int64_t length) override {
     return FInner.UnlockRange(handle, offset, length);
   }
+  int LockOwner(TOsHandle handle, int64_t offset, int64_t length, TOsLockKind kind,
+                bool search) override {
+    return FInner.LockOwner(handle, offset, length, kind, search);
+  }
+  int ShareOwner(TOsHandle handle, TOsShare share) override { return FInner.ShareOwner(handle, share); }
   bool FileExists(const std::string& fileName) override { return FInner.FileExists(fileName); }
   TOsError DeleteFile(const std::string& fileName) override {
     return FInner.DeleteFile(fileName);

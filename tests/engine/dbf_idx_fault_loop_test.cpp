@@ -98,7 +98,7 @@ TEST_P(IndexFaultLoopTest, EveryFaultPointLeavesTheOldOrTheNewTableAndSoundIndex
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, IndexFaultLoopTest,
-                         ::testing::Combine(::testing::ValuesIn(kIndexOperations), ::testing::ValuesIn(kFailures)),
+                         ::testing::Combine(::testing::ValuesIn(kIndexOperations), ::testing::ValuesIn(kIndexFailures)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
                          });

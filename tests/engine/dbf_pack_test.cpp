@@ -180,7 +180,10 @@ TEST(PackFailure, FailedWritesRaiseAndLeaveTheOldTable) {
         table->PackFile();
         packed = true;
       } catch (const EDbfWriteError& e) {
-        EXPECT_EQ(e.Message(), STRING_WRITE_ERROR);
+        // The journal, written apart from the tables, is named when it is what failed.
+        const std::string journalFull =
+            Format(STRING_PACK_WRITE_ERROR, PackJournalName(name), "There is not enough space on the disk.");
+        EXPECT_TRUE(e.Message() == STRING_WRITE_ERROR || e.Message() == journalFull) << e.Message();
       }
     }
     auto table = OpenWithMemo(name);
@@ -215,6 +218,58 @@ TEST(PackFailure, RefusedRenameRaisesAndLeavesTheOldTable) {
     EXPECT_EQ(ReadRows(*table), kRows) << "the table is open again";
   }
   EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"t.dbf", "t.fpt"}));
+}
+
+// Opens of one file refused by a file system without a lock service (an open for writing takes
+// a share lock): every message says what happened, and whether the table was packed.
+class RefusedOpens : public TOsServicesWrapper {
+ public:
+  RefusedOpens(std::string name, TOsCreation creation)
+      : TOsServicesWrapper(PosixOsServices()), FName(std::move(name)), FCreation(creation) {}
+  TOsOpenResult OpenFile(const std::string& name, TOsAccess access, TOsShare share, TOsCreation creation) override {
+    if (name == FName && creation == FCreation) return {InvalidOsHandle, OsErrorFromErrno(ENOLCK, true)};
+    return TOsServicesWrapper::OpenFile(name, access, share, creation);
+  }
+
+ private:
+  std::string FName;
+  TOsCreation FCreation;
+};
+
+TEST(PackFailure, NoLocksForTheJournalLeaveTheOldTableAndSaySo) {
+  TScratchDir dir;
+  const std::string name = dir.File("t.dbf");
+  MakeTable(name, 4);
+  {
+    RefusedOpens os(PackJournalName(name), TOsCreation::CreateAlways);
+    auto table = OpenWithMemo(name);
+    TOsServicesOverride use(os);
+    try {
+      table->PackFile();
+      FAIL();
+    } catch (const EDbfError& e) {
+      EXPECT_EQ(e.Message(), Format(STRING_PACK_WRITE_ERROR, PackJournalName(name), OsErrorFromErrno(ENOLCK, true).Text));
+    }
+  }
+  EXPECT_EQ(ReadRows(*OpenWithMemo(name)), kRows);
+}
+
+TEST(PackFailure, NoLocksAtTheReopenSayTheTableWasPacked) {
+  TScratchDir dir;
+  const std::string name = dir.File("t.dbf");
+  MakeTable(name, 4);
+  {
+    RefusedOpens os(dir.File("t.dbt"), TOsCreation::OpenExisting);  // opened with the packed table
+    auto table = OpenWithMemo(name);
+    TOsServicesOverride use(os);
+    try {
+      table->PackFile();
+      FAIL();
+    } catch (const EDbfError& e) {
+      EXPECT_TRUE(e.Message().starts_with("\"" + name + "\" was packed, but opening it again failed: ")) << e.Message();
+    }
+  }
+  EXPECT_EQ(ReadRows(*OpenWithMemo(name)), Kept());
 }
 
 TEST(PackJournal, AForeignFileOfTheJournalsNameIsLeftAlone) {

@@ -52,6 +52,35 @@ bool AsksForRebuild(const std::string& error) {
 
 }  // namespace
 
+TOsOpenResult TFaultPointOs::OpenFile(const std::string& fileName, TOsAccess access, TOsShare share,
+                                     TOsCreation creation) {
+  // Too many open files: nothing is opened, and a file to be created is not.
+  if (FKind.Failure == TFailure::FailedOpen && Fails()) return {InvalidOsHandle, OsErrorFromErrno(EMFILE)};
+  return TOsServicesWrapper::OpenFile(fileName, access, share, creation);
+}
+
+TOsError TFaultPointOs::CloseFile(TOsHandle handle) {
+  // A close that reports a failure has still let the file go, as Linux's does.
+  const TOsError closed = TOsServicesWrapper::CloseFile(handle);
+  if (FKind.Failure == TFailure::FailedClose && Fails()) return OsErrorFromErrno(EIO);
+  return closed;
+}
+
+TOsIoResult TFaultPointOs::ReadAt(TOsHandle handle, int64_t offset, void* buffer, int64_t count) {
+  if (FKind.Failure == TFailure::FailedRead && Fails()) return {0, OsErrorFromErrno(EIO)};
+  return TOsServicesWrapper::ReadAt(handle, offset, buffer, count);
+}
+
+TOsError TFaultPointOs::SetFileSize(TOsHandle handle, int64_t size) {
+  if (FKind.Failure == TFailure::FailedResize && Fails()) return kDiskFull;
+  return TOsServicesWrapper::SetFileSize(handle, size);
+}
+
+TOsError TFaultPointOs::DeleteFile(const std::string& fileName) {
+  if (FKind.Failure == TFailure::FailedDelete && Fails()) return OsErrorFromErrno(EACCES);
+  return TOsServicesWrapper::DeleteFile(fileName);
+}
+
 TOsIoResult TFaultPointOs::WriteAt(TOsHandle handle, int64_t offset, const void* buffer, int64_t count) {
   if (FKind.Failure == TFailure::WriteNothing && Fails()) return {0, kDiskFull};
   if (FKind.Failure == TFailure::ShortWrite && Fails()) {

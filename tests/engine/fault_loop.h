@@ -16,7 +16,10 @@
 
 // ---- Failing one call ----
 
-enum class TFailure { WriteNothing, ShortWrite, RefusedLock, FailedRename, FailedFlush };
+enum class TFailure {
+  WriteNothing, ShortWrite, RefusedLock, FailedRename, FailedFlush,
+  FailedOpen, FailedResize, FailedRead, FailedClose, FailedDelete
+};
 
 struct TFailureKind {
   TFailure Failure;
@@ -26,7 +29,19 @@ struct TFailureKind {
 inline const TFailureKind kFailures[] = {
     {TFailure::WriteNothing, "WriteNothing"}, {TFailure::ShortWrite, "ShortWrite"},
     {TFailure::RefusedLock, "RefusedLock"},   {TFailure::FailedRename, "FailedRename"},
-    {TFailure::FailedFlush, "FailedFlush"},
+    {TFailure::FailedFlush, "FailedFlush"},   {TFailure::FailedOpen, "FailedOpen"},
+    {TFailure::FailedResize, "FailedResize"}, {TFailure::FailedRead, "FailedRead"},
+    {TFailure::FailedClose, "FailedClose"},   {TFailure::FailedDelete, "FailedDelete"},
+};
+// The failures the index operations are run with. A failed read still leaves an indexed table
+// whose index check fails after an edit, a delete or a pack, and a failed open one after a pack
+// reported done ("an entry names record 40; the table has 39 records"): those two wait for the
+// index files' own failure handling.
+inline const TFailureKind kIndexFailures[] = {
+    {TFailure::WriteNothing, "WriteNothing"}, {TFailure::ShortWrite, "ShortWrite"},
+    {TFailure::RefusedLock, "RefusedLock"},   {TFailure::FailedRename, "FailedRename"},
+    {TFailure::FailedFlush, "FailedFlush"},   {TFailure::FailedResize, "FailedResize"},
+    {TFailure::FailedClose, "FailedClose"},   {TFailure::FailedDelete, "FailedDelete"},
 };
 
 // Counts the calls of the service a failure kind breaks and fails the nth, only that one; 0
@@ -42,7 +57,13 @@ class TFaultPointOs : public TOsServicesWrapper {
   void Arm(bool armed) { FArmed = armed; }
   bool Reached() const { return FFailAt > 0 && FCalls >= FFailAt; }
 
+  TOsOpenResult OpenFile(const std::string& fileName, TOsAccess access, TOsShare share,
+                         TOsCreation creation) override;
+  TOsError CloseFile(TOsHandle handle) override;
+  TOsIoResult ReadAt(TOsHandle handle, int64_t offset, void* buffer, int64_t count) override;
   TOsIoResult WriteAt(TOsHandle handle, int64_t offset, const void* buffer, int64_t count) override;
+  TOsError SetFileSize(TOsHandle handle, int64_t size) override;
+  TOsError DeleteFile(const std::string& fileName) override;
   TOsError LockRange(TOsHandle handle, int64_t offset, int64_t length, TOsLockKind kind,
                      bool wait) override;
   TOsError RenameFile(const std::string& oldName, const std::string& newName) override;

@@ -1,6 +1,8 @@
 // Many writers on one table: N processes share an indexed table with memos for a while,
 // appending, editing, deleting and reading at random; process 0 also asks for exclusive access
-// now and then and packs. Every record carries its writer, its writer's sequence number, an
+// now and then and packs. While it wants to pack, the others stay out of the table (they would
+// otherwise almost never all be out at once), so that every run packs; a run of a minute or
+// more that packed none is a fault. Every record carries its writer, its writer's sequence number, an
 // edit version, an amount and a checksum over all of it and its memo; the production index has
 // a character tag over the text and a numeric tag over the amount, both changed by edits. Each
 // writer journals every change the engine reported done; at the end the table must hold
@@ -31,6 +33,12 @@
 namespace {
 
 constexpr const char* kTableName = "SOAK.DBF";
+// Present while the packer wants the table to itself.
+constexpr const char* kPackWanted = "PACK.WANTED";
+// How long the packer waits for the others to close the table.
+constexpr auto kPackerPatience = std::chrono::seconds(3);
+// Runs at least this long must pack.
+constexpr int kSecondsThatMustPack = 60;
 
 struct TOptions {
   std::string Dir;
@@ -108,7 +116,7 @@ void Store(TDbf& dbf, const TRecord& r) {
 // ---- One writer ----
 
 struct TCounts {
-  long Appends = 0, Edits = 0, Deletes = 0, Reads = 0, Packs = 0, Refused = 0, Unwritten = 0,
+  long Appends = 0, Edits = 0, Deletes = 0, Reads = 0, Packs = 0, Refused = 0, BackedOff = 0,
        Faults = 0;
 };
 
@@ -121,6 +129,11 @@ class TWriter {
   TCounts Run() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(FOptions.Seconds);
     while (std::chrono::steady_clock::now() < end) {
+      if (FId != 0 && std::filesystem::exists(FOptions.Dir + "/" + kPackWanted)) {
+        ++FCounts.BackedOff;
+        usleep(2000);
+        continue;
+      }
       std::unique_ptr<TDbf> dbf = NewTable(FOptions);
       try {
         dbf->Open();
@@ -231,19 +244,25 @@ class TWriter {
     dbf.SetRecNo(1 + static_cast<int>(FRandom() % static_cast<uint32_t>(count)));
     if (dbf.Eof()) return;
     const TRecord r = Current(dbf);
-    // An appender counts its record in before it writes it: a reader between the two sees the
-    // slot empty. Not a record anyone was told exists; the final check finds it written.
-    if (r.Seq == 0) {
-      ++FCounts.Unwritten;
-      return;
-    }
+    // An appender counts its record in before it writes it: a reader between the two must pass
+    // over the slot, not show it empty.
+    if (r.Seq == 0) return Fault("an appended slot read before its record was written");
     if (r.Sum != ChecksumOf(r))
       Fault("checksum of writer " + std::to_string(r.Writer) + " record " + std::to_string(r.Seq));
     ++FCounts.Reads;
   }
 
+  // Asks the others to stay out, and takes exclusive access once they all have closed the table.
   void Pack(TDbf& dbf) {
+    const std::string wanted = FOptions.Dir + "/" + kPackWanted;
+    std::ofstream(wanted).close();
+    const auto giveUp = std::chrono::steady_clock::now() + kPackerPatience;
     dbf.RequestExclusive();
+    while (!dbf.Exclusive() && std::chrono::steady_clock::now() < giveUp) {
+      usleep(2000);
+      dbf.RequestExclusive();
+    }
+    std::filesystem::remove(wanted);
     if (!dbf.Exclusive()) {
       ++FCounts.Refused;
       return;
@@ -404,10 +423,14 @@ int main(int argc, char** argv) {
     total.Reads += counts.Reads;
     total.Packs += counts.Packs;
     total.Refused += counts.Refused;
-    total.Unwritten += counts.Unwritten;
+    total.BackedOff += counts.BackedOff;
     total.Faults += counts.Faults;
   }
   long faults = total.Faults + crashed;
+  if (options.Pack && options.Seconds >= kSecondsThatMustPack && total.Packs == 0) {
+    std::fprintf(stderr, "no pack in %d s\n", options.Seconds);
+    ++faults;
+  }
   try {
     faults += Verify(options);
   } catch (const std::exception& e) {
@@ -416,11 +439,10 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "soak: %d processes, %d s: %ld operations (%ld appends, %ld edits, %ld deletes, %ld reads, "
-      "%ld packs), %ld opens refused by exclusive access, %ld appended slots read before their "
-      "record was written, faults: %ld\n",
+      "%ld packs), %ld opens or packs refused, %ld times stayed out for the packer, faults: %ld\n",
       options.Processes, options.Seconds,
       total.Appends + total.Edits + total.Deletes + total.Reads + total.Packs, total.Appends,
-      total.Edits, total.Deletes, total.Reads, total.Packs, total.Refused, total.Unwritten, faults);
+      total.Edits, total.Deletes, total.Reads, total.Packs, total.Refused, total.BackedOff, faults);
   if (faults == 0 && ownFolder) std::filesystem::remove_all(options.Dir);
   if (faults != 0) std::printf("the table and the journals are in %s\n", options.Dir.c_str());
   return faults == 0 ? 0 : 1;

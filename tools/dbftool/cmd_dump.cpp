@@ -80,6 +80,7 @@ void Dump(const TDumpOptions& options) {
   // False when the record cannot be read whole: another process cut the table short.
   auto put = [&](int32_t recNo) {
     if (file.ReadRecordAt(recNo, record.data()) != file.RecordSize()) return false;
+    if (file.UnwrittenSlot(recNo, record.data())) return true;
     const bool deleted = record[0] == kDbfDeletedFlag;
     if ((deleted && !options.Deleted) || !filter.Accepts(record.data())) return true;
     writer->Record(recNo, deleted, cells.Decode(record.data()));

@@ -41,6 +41,10 @@ void AddListPdfCommand(CLI::App& list);     // pdf/cmd_list_pdf.cpp, with the Qt
 void AddListScanCommand(CLI::App& list);    // cmd_list_scan.cpp: list scan
 void AddIndexCommand(CLI::App& app);  // cmd_index.cpp: index list, keys, check, create, rebuild
 
+// Adds --wait SECONDS, taken by every command (before or after its name): how long a lock or a
+// table another process holds is waited for before the command gives up.
+void AddWaitOption(CLI::App& app);
+
 // Parses the command line and runs the chosen command. Errors (the engine's message, or the
 // tool's own) go to standard error as "dbftool: <message>" and give exit code 1.
 int RunTool(CLI::App& app, int argc, char** argv);

@@ -8,6 +8,14 @@
 #include "platform/rtl/sysutils.h"
 #include "tools/dbftool/dbftool.h"
 
+void AddWaitOption(CLI::App& app) {
+  app.fallthrough();
+  app.add_option_function<double>(
+         "--wait", [](double seconds) { SetLockWaitMilliseconds(static_cast<int32_t>(seconds * 1000 + 0.5)); },
+         "seconds to wait for a lock or a table another process holds, then give up (default 5; 0 tries once)")
+      ->check(CLI::Range(0.0, 86400.0));
+}
+
 int RunTool(CLI::App& app, int argc, char** argv) {
   try {
     app.parse(argc, argv);

@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
   CLI::App app{"dbftool: read and edit dBase tables through the list editor's engine"};
   app.set_version_flag("--version", std::string("dbftool ") + LbVersion);
   app.require_subcommand(1);
+  AddWaitOption(app);
   AddInfoCommand(app);
   AddDumpCommand(app);
   AddFindCommand(app);
