@@ -97,7 +97,10 @@ std::set<TWhere> Where(const std::vector<TFinding>& findings) {
 TEST(CheckerTest, TheSampleListSatisfiesEveryRule) {
   ListCopy list;
   const std::vector<TFinding> findings = CheckList(list.Read());
-  for (const TFinding& f : findings) ADD_FAILURE() << f.Rule << " " << f.RecNo << " " << f.MessageEn;
+  // Its year, 1393, has no legal wages in the table: one note says their rules were not applied.
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].Rule, "R21");
+  EXPECT_EQ(findings[0].Severity, TSeverity::Note);
 }
 
 struct TRuleCase {
