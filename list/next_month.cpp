@@ -28,6 +28,18 @@ uint8_t LanguageDriverOf(const std::string& fileName) {
   return table.LanguageId();
 }
 
+// A leaving date as YYYYMMDD, or as YY/MM/DD as some payroll programs write it (the checker
+// calls that form wrong, but it says plainly when the worker left).
+std::optional<TJalaliDate> LeavingDateOf(std::string_view text) {
+  if (text.size() == 8 && text[2] == '/' && text[5] == '/') {
+    const std::string yy(text.substr(0, 2));
+    if (yy.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return ParseJalaliDate(std::to_string(ListYear(std::stoi(yy))) + std::string(text.substr(3, 2)) +
+                           std::string(text.substr(6, 2)));
+  }
+  return ParseJalaliDate(text);
+}
+
 // Refuses a layout the list writer cannot honour, naming the first fault.
 void RequireWritableLayout(const TListPair& layout) {
   const TLayoutRead read = ReadListLayout(layout);
@@ -116,7 +128,7 @@ private:
   bool HasLeft(const TListTableData& batch, int recNo) const {
     const int column = batch.ColumnOf("DSW_EDATE");
     if (column < 0) return false;
-    const std::optional<TJalaliDate> leaving = ParseJalaliDate(batch.Text(recNo, column));
+    const std::optional<TJalaliDate> leaving = LeavingDateOf(batch.Text(recNo, column));
     return leaving && leaving->Key() <= FOldYear * 10000 + FOldMonth * 100 + 99;
   }
 

@@ -30,10 +30,13 @@ protected:
     }
     return {};
   }
+  // The records' values as dbftool reads them; with `deleted` the deleted ones too.
   static json Records(const fs::path& table, bool deleted = false) {
     std::vector<std::string> args{"dump", table.string()};
     if (deleted) args.push_back("--deleted");
-    return ParseJson(Dbftool(args));
+    json values = json::array();
+    for (const json& record : ParseJson(Dbftool(args))) values.push_back(record["values"]);
+    return values;
   }
   static void Set(const fs::path& table, int recNo, const std::string& assignment) {
     const TRun run = Dbftool({"set", table.string(), std::to_string(recNo), assignment});
@@ -51,8 +54,8 @@ protected:
     for (const json& f : json::parse(run.Out)) {
       rules.insert(f["rule"].get<std::string>());
       const std::string rule = f["rule"];
-      if (f["severity"] == "error")
-        EXPECT_FALSE(rule == "R1" || rule == "R2" || rule == "R3" || rule == "R4" || rule == "R5") << f.dump();
+      const bool totalsOrSameAsHeader = rule == "R1" || rule == "R2" || rule == "R3" || rule == "R4" || rule == "R5";
+      EXPECT_FALSE(f["severity"] == "error" && totalsOrSameAsHeader) << f.dump();
     }
     return rules;
   }
@@ -102,15 +105,28 @@ TEST_F(ListCycle, NextMonthOfBothSamples) {
     const fs::path next = folder / (std::to_string(year) + "-0" + std::to_string(month));
     EXPECT_EQ(result["header"], (next / "DSKKAR00.DBF").string());
     EXPECT_EQ(result["month"], month);
-    EXPECT_EQ(result["left_out"], json::array());
+    // Who left by the end of the old month is not carried; the rest are, in their order.
+    const std::string monthEnd = std::to_string(year * 100 + month - 1) + "99";
+    std::vector<int> leavers;
+    json stayers = json::array();
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      const std::string leaving = old[i].value("DSW_EDATE", "");
+      if (!leaving.empty() && leaving <= monthEnd)
+        leavers.push_back(static_cast<int>(i) + 1);
+      else
+        stayers.push_back(old[i]);
+    }
+    std::vector<int> leftOut;
+    for (const json& w : result["left_out"]) leftOut.push_back(w["recno"]);
+    EXPECT_EQ(leftOut, leavers);
     const json workers = Records(next / "DSKWOR00.DBF");
-    ASSERT_EQ(workers.size(), old.size());
+    ASSERT_EQ(workers.size(), stayers.size());
     for (std::size_t i = 0; i < workers.size(); ++i) {
       const json& w = workers[i];
       EXPECT_EQ(w["DSW_MM"], month);
-      EXPECT_EQ(w["DSW_DD"], old[i]["DSW_DD"] == 0 ? 0 : 31);
-      EXPECT_EQ(w["DSW_ROOZ"], old[i]["DSW_ROOZ"]);
-      EXPECT_EQ(w["DSW_FNAME"], old[i]["DSW_FNAME"]);
+      EXPECT_EQ(w["DSW_DD"].get<int>(), stayers[i]["DSW_DD"].get<int>() == 0 ? 0 : 31);
+      EXPECT_EQ(w["DSW_ROOZ"], stayers[i]["DSW_ROOZ"]);
+      EXPECT_EQ(w["DSW_FNAME"], stayers[i]["DSW_FNAME"]);
       EXPECT_EQ(w["DSW_MAH"], w["DSW_ROOZ"].get<int64_t>() * w["DSW_DD"].get<int64_t>());
     }
     const json header = Records(next / "DSKKAR00.DBF")[0];
@@ -119,8 +135,8 @@ TEST_F(ListCycle, NextMonthOfBothSamples) {
     EXPECT_EQ(header["DSK_LISTNO"], oldHeader["DSK_LISTNO"]);
     ExpectTotalsOfTheRows(next);
     Rules(next);
-    EXPECT_EQ(Dbfread(next / "DSKWOR00.DBF")["fields"], Dbfread(FileOf(folder.Path(), "DSKWOR"))["fields"]);
-    EXPECT_EQ(Dbfread(next / "DSKWOR00.DBF")["language_driver"], 0x7E);
+    EXPECT_EQ(Dbfread(next / "DSKWOR00.DBF", "cp1256")["fields"], Dbfread(FileOf(folder.Path(), "DSKWOR"), "cp1256")["fields"]);
+    EXPECT_EQ(Dbfread(next / "DSKWOR00.DBF", "cp1256")["language_driver"], 0x7E);
     ExpectOtherReadersAgree(next / "DSKWOR00.DBF");
     ExpectOtherReadersAgree(next / "DSKKAR00.DBF");
 
@@ -186,11 +202,11 @@ TEST_F(ListCycle, NextMonthOfTheReal652WorkerList) {
   SKIP_WITHOUT_SHARED_FIXTURES();
   const fs::path list = Copy(FixturePath("lists/sap-export-652"));
   const json old = Records(list / "DSKWOR00.DBF");
+  // Its leavers all left in the list's month, their dates written YY/MM/DD.
   std::set<std::string> leavers;
-  for (const json& w : old) {
-    const std::string leaving = w["DSW_EDATE"];
-    if (!leaving.empty() && leaving <= "14040731") leavers.insert(w["DSW_ID1"].get<std::string>());
-  }
+  for (const json& w : old)
+    if (!w["DSW_EDATE"].get<std::string>().empty()) leavers.insert(w["DSW_ID1"].get<std::string>());
+  EXPECT_EQ(leavers.size(), 44u);
   const json result = ParseJson(Dbftool({"list", "next", list.string()}));
   EXPECT_EQ(result["month"], 8);
   std::set<std::string> leftOut;
@@ -260,21 +276,23 @@ TEST_F(ListCycle, AWorkerWithAnErrorIsNotWritten) {
   const std::string before = ReadFile(list / "DSKWOR0593.DBF") + ReadFile(list / "DSKKAR0593.DBF");
   struct TCase {
     const char* Name;
-    std::vector<std::string> Change;
+    std::string Change;  // NAME=VALUE in place of the valid one
     std::string Rule, Field;
   };
   const TCase cases[] = {
-      {"check digit", {"PER_NATCOD=0012345678"}, "R18", "PER_NATCOD"},
-      {"date", {"DSW_BDATE=1370/13/01"}, "", "DSW_BDATE"},
-      {"surname", {"DSW_LNAME="}, "R17", "DSW_LNAME"},
-      {"width", {"DSW_JOB=1234567"}, "", "DSW_JOB"},
-      {"days", {"DSW_DD=32"}, "R11", "DSW_DD"},
-      {"field", {"DSW_NONE=1"}, "", "DSW_NONE"},
+      {"check digit", "PER_NATCOD=0012345678", "R18", "PER_NATCOD"},
+      {"date", "DSW_BDATE=1370/13/01", "", "DSW_BDATE"},
+      {"surname", "DSW_LNAME=", "R17", "DSW_LNAME"},
+      {"width", "DSW_JOB=1234567", "", "DSW_JOB"},
+      {"days", "DSW_DD=32", "R11", "DSW_DD"},
+      {"field", "DSW_NONE=1", "", "DSW_NONE"},
   };
   for (const TCase& c : cases) {
     std::vector<std::string> args{"list", "add", list.string()};
-    for (const std::string& a : NewWorker("0012345679")) args.push_back(a);
-    for (const std::string& a : c.Change) args.push_back(a);
+    const std::string changed = c.Change.substr(0, c.Change.find('=') + 1);
+    for (const std::string& a : NewWorker("0012345679"))
+      if (a.rfind(changed, 0) != 0) args.push_back(a);
+    args.push_back(c.Change);
     const TRun run = Dbftool(args);
     EXPECT_EQ(run.Status, 1) << c.Name;
     const json out = json::parse(run.Out);
