@@ -192,7 +192,14 @@ private:
       values.emplace_back(FHeader.Text(FHeaderRow, static_cast<int>(i)));
     const auto put = [&](const std::string& field, int64_t value) {
       const int c = FHeader.ColumnOf(field);
-      if (c >= 0) values[c] = std::to_string(value);
+      if (c < 0) return;
+      values[c] = std::to_string(value);
+      // A sum wider than its field (days of more than 32,258 full-month workers in six digits)
+      // cannot be stored: left empty, for the checker to name.
+      if (static_cast<int>(values[c].size()) > columns[c].Width) {
+        values[c].clear();
+        FResult.TotalsNotStored.push_back(field);
+      }
     };
     put("DSK_YY", FResult.Year % 100);
     put("DSK_MM", FResult.Month);

@@ -35,6 +35,8 @@ struct TNextMonthResult {
   // The new year's wages are in the table: the ceiling was applied and BelowMinimum is known.
   bool WagesKnown = false;
   int64_t Minimum = 0;  // the new year's minimum daily wage, when known
+  // Header totals too wide for their fields, left empty.
+  std::vector<std::string> TotalsNotStored;
 };
 
 // The default folder of the next list: "1404-08" in the folder that holds the list.
@@ -47,7 +49,8 @@ struct TNextMonthResult {
 // ceiling leaves, the insured wage is their sum up to the ceiling, the total keeps what the old
 // one held beyond the monthly wage, the worker's share is 7 % of the insured wage. The header's
 // totals (R1 to R4) and the employer's share are those of the new rows; an unemployment
-// insurance of 0 stays 0 (an exempt workshop), else it is 3 % of the insured wages. Both
+// insurance of 0 stays 0 (an exempt workshop), else it is 3 % of the insured wages; a total
+// its field cannot hold is left empty and named in the result. Both
 // tables are written under temporary names and put in place when both are whole.
 // std::runtime_error (English) for a list that names no month, a layout the writer cannot
 // honour, or a file that cannot be written; the engine's errors pass.

@@ -43,7 +43,8 @@ void Next(const TNextCommand& command) {
                      {"month", result.Month},
                      {"left_out", MentionsJson(result.LeftOut)},
                      {"below_minimum", MentionsJson(result.BelowMinimum)},
-                     {"minimum_daily_wage", result.WagesKnown ? TJson(result.Minimum) : TJson(nullptr)}};
+                     {"minimum_daily_wage", result.WagesKnown ? TJson(result.Minimum) : TJson(nullptr)},
+                     {"totals_not_stored", result.TotalsNotStored}};
   std::cout << out.dump(2, ' ', false) << '\n';
 }
 
