@@ -1,6 +1,7 @@
 // The monthly cycle on a large list: next month's pair written from a list of 99,999 workers
-// (the most a header's five-digit DSK_NUM counts), and one worker added to it, with and without
-// the header totals. Goals: next month within 2 s, an added worker within 50 ms.
+// (the most a header's five-digit DSK_NUM counts), and one worker added to it without the header
+// totals, and with them to a list of 32,000 (six digits of DSK_TDD hold no more full months).
+// Goals: next month within 2 s, an added worker within 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -31,7 +32,7 @@ BENCHMARK(BM_NextMonth)->Arg(10000)->Arg(kWorkers)->Unit(benchmark::kMillisecond
 // worker count is kept within its five digits by removing the one added before.
 void BM_AddWorker(benchmark::State& state) {
   namespace fs = std::filesystem;
-  const TListPairFiles sample = bench::SampleListPair(kWorkers - 1);
+  const TListPairFiles sample = bench::SampleListPair(static_cast<int>(state.range(1)) - 1);
   const fs::path folder = fs::path(bench::ScratchFolder()) / "add";
   fs::create_directories(folder);
   const TListPairFiles files{(folder / "DSKKAR0593.DBF").string(), (folder / "DSKWOR0593.DBF").string()};
@@ -54,6 +55,6 @@ void BM_AddWorker(benchmark::State& state) {
   }
   state.counters["recno"] = added;
 }
-BENCHMARK(BM_AddWorker)->ArgName("totals")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddWorker)->ArgNames({"totals", "workers"})->Args({0, kWorkers})->Args({1, 32000})->Unit(benchmark::kMillisecond);
 
 }  // namespace
