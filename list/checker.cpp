@@ -1,7 +1,8 @@
 // The rules, in the order the findings come out: the pair's shape (a table cut short, R1; a
 // header without its row, missing columns, R23), the header's own (R12, R19), its totals
 // against the rows (R1 to R4, R9, R10), then each worker in record order (R5 to R8, R11, R13
-// to R18, R20); the header's text is checked with its own rules (R13).
+// to R18, R20 to R22); the header's text is checked with its own rules (R13). A list of a
+// year the wage table lacks gets one note on its year, after the header's own findings.
 #include "list/checker.h"
 
 #include <algorithm>
@@ -31,7 +32,8 @@ bool AllDigits(std::string_view text) {
 
 class TChecker {
 public:
-  explicit TChecker(const TListPair& pair) : P(pair), H(pair.Header), W(pair.Worker) {}
+  TChecker(const TListPair& pair, const TWageTable& wages)
+      : P(pair), H(pair.Header), W(pair.Worker), WageTable(wages) {}
 
   std::vector<TFinding> Run(const std::function<bool(int, int)>& going) {
     // Asked this often, a cancel is heard well within a tenth of a second.
@@ -141,6 +143,18 @@ private:
       MonthDays = JalaliMonthDays(ListYear(static_cast<int>(*yy)), static_cast<int>(*mm));
     }
     CheckCharacters(H, TListTable::Header, HeaderRow);
+    if (yy && *yy >= 0 && *yy <= 99) FindWages(ListYear(static_cast<int>(*yy)));
+  }
+
+  void FindWages(int year) {
+    Wages = WageTable.Of(year);
+    if (Wages) return;
+    const std::string v = Str(year);
+    Add(TSeverity::Note, "R21", TListTable::Header, HeaderRow, "DSK_YY", v, "",
+        "حداقل دستمزد و سقف دستمزد مشمول سال " + v +
+            " در جدول دستمزدها نیست؛ قاعده‌های دستمزد سال بررسی نشد.",
+        "The wage table has no minimum wage and ceiling for " + v +
+            "; the year's wage rules (R21, R22) were not applied.");
   }
 
   void CheckTotals() {
@@ -225,6 +239,7 @@ private:
     CheckSameAsHeader(r);
     CheckDays(r);
     CheckAmounts(r);
+    CheckWages(r);
     CheckCharacters(W, TListTable::Worker, r);
     CheckDates(r);
     CheckPerson(r);
@@ -279,6 +294,25 @@ private:
               ") برابر نیست؛ در بعضی حقوق‌ها چنین است.",
           "DSW_MAH \"" + Str(monthly) + "\" is not DSW_ROOZ x DSW_DD (" + e +
               "); some payrolls differ so.");
+    }
+  }
+
+  // The year's legal wages. A payroll that rounds may cap a few rials above the ceiling.
+  void CheckWages(int r) {
+    if (!Wages) return;
+    constexpr int64_t kCeilingRounding = 10;
+    const auto covered = N(r, "DSW_MASH"), days = N(r, "DSW_DD"), daily = N(r, "DSW_ROOZ");
+    if (covered && *covered > Wages->Ceiling + kCeilingRounding) {
+      const std::string v = Str(*covered), e = Str(Wages->Ceiling);
+      Add(TSeverity::Warning, "R21", TListTable::Worker, r, "DSW_MASH", v, e,
+          "جمع دستمزد و مزایای مشمول «" + v + "» از سقف دستمزد مشمول سال، " + e + "، بیشتر است.",
+          "DSW_MASH \"" + v + "\" is above the year's insurable ceiling " + e + ".");
+    }
+    if (days && *days > 0 && daily && *daily < Wages->MinimumDaily) {
+      const std::string v = Str(*daily), e = Str(Wages->MinimumDaily);
+      Add(TSeverity::Warning, "R22", TListTable::Worker, r, "DSW_ROOZ", v, e,
+          "دستمزد روزانه «" + v + "» از حداقل دستمزد روزانه سال، " + e + "، کمتر است.",
+          "DSW_ROOZ \"" + v + "\" is below the year's minimum daily wage " + e + ".");
     }
   }
 
@@ -392,19 +426,25 @@ private:
   const TListTableData& W;
   int HeaderRow = 0;
   int MonthDays = 0;  // of the list's month; 0 when the header names none
+  const TWageTable& WageTable;
+  const TYearWages* Wages = nullptr;  // of the list's year; nullptr when the table lacks it
   std::vector<TFinding> Findings;
 };
 
 }  // namespace
 
-std::vector<TFinding> CheckList(const TListPair& pair) { return TChecker(pair).Run({}); }
-
-std::vector<TFinding> CheckList(const TListPair& pair,
-                                const std::function<bool(int, int)>& going) {
-  return TChecker(pair).Run(going);
+std::vector<TFinding> CheckList(const TListPair& pair, const TWageTable& wages) {
+  return TChecker(pair, wages).Run({});
 }
 
-std::vector<TFinding> CheckListShape(const TListPair& pair) { return TChecker(pair).RunShape(); }
+std::vector<TFinding> CheckList(const TListPair& pair, const std::function<bool(int, int)>& going,
+                                const TWageTable& wages) {
+  return TChecker(pair, wages).Run(going);
+}
+
+std::vector<TFinding> CheckListShape(const TListPair& pair) {
+  return TChecker(pair, TWageTable::BuiltIn()).RunShape();
+}
 
 const char* SeverityName(TSeverity severity) {
   switch (severity) {

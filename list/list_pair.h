@@ -4,6 +4,10 @@
 
 #include <string>
 
+// The names the organisation's program gives a list it writes.
+inline constexpr const char* kOfficialHeaderFileName = "DSKKAR00.DBF";
+inline constexpr const char* kOfficialWorkerFileName = "DSKWOR00.DBF";
+
 struct TListPairNames {
   std::string Folder;      // up to and including the last separator; empty when none
   std::string HeaderName;  // file name of the header table (DSKKAR)

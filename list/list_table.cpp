@@ -46,6 +46,13 @@ TListTableData TListTableReader::Read(int firstRecNo, int count) {
   return batch;
 }
 
+TListTableData TListTableData::WithRecords(std::string records) const {
+  TListTableData table = *this;
+  table.FRecordCount = FRecordSize == 0 ? 0 : static_cast<int>(records.size() / FRecordSize);
+  table.FRecords = std::move(records);
+  return table;
+}
+
 int TListTableData::ColumnOf(std::string_view name) const {
   for (std::size_t i = 0; i < FColumns.size(); ++i)
     if (FColumns[i].Name == name) return static_cast<int>(i);

@@ -25,6 +25,9 @@ public:
 
   // Reads the whole table; the engine's errors pass.
   static TListTableData Read(const std::string& fileName);
+  // A table of these columns holding `records`, whole records of the same size as this
+  // table's, one after another: a row not yet written, judged as the file would hold it.
+  [[nodiscard]] TListTableData WithRecords(std::string records) const;
 
   const std::string& FileName() const { return FFileName; }
   const std::vector<TColumn>& Columns() const { return FColumns; }

@@ -8,9 +8,8 @@
 
 namespace {
 
-// The lists carry the Arabic Windows language driver in a dBase III header (version byte 0x03);
-// the engine writes the driver byte from level 4 on, with the same version byte.
-constexpr uint8_t kArabicWindowsDriver = 0x7E;
+// The lists carry their language driver in a dBase III header (version byte 0x03); the engine
+// writes the driver byte from level 4 on, with the same version byte.
 constexpr int kListTableLevel = kLevelDbase4;
 
 [[noreturn]] void RaiseTooWide(const TListColumn& column) {
@@ -19,12 +18,13 @@ constexpr int kListTableLevel = kLevelDbase4;
 
 }  // namespace
 
-TListTableWriter::TListTableWriter(const std::string& fileName, std::vector<TListColumn> columns)
+TListTableWriter::TListTableWriter(const std::string& fileName, std::vector<TListColumn> columns,
+                                   uint8_t languageDriver)
     : FFileName(fileName), FColumns(std::move(columns)), FTable(std::make_unique<TDbfFile>()) {
   FTable->SetFileName(fileName);
   FTable->SetMode(amExclusiveCreate);
   FTable->SetTableLevel(kListTableLevel);
-  FTable->SetLanguageId(kArabicWindowsDriver);
+  FTable->SetLanguageId(languageDriver);
   FTable->OpenTable();
   TDbfFieldDefs defs(kListTableLevel);
   for (const TListColumn& column : FColumns) {

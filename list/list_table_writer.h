@@ -2,6 +2,7 @@
 // organisation's program writes them, one record appended at a time.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +16,15 @@ struct TListColumn {
   int Decimals = 0;
 };
 
+// The language driver the organisation's program writes: Arabic Windows (code page 1256).
+inline constexpr uint8_t kListLanguageDriver = 0x7E;
+
 class TListTableWriter {
 public:
-  // Creates the table (replacing a file of that name). The engine's errors pass.
-  TListTableWriter(const std::string& fileName, std::vector<TListColumn> columns);
+  // Creates the table (replacing a file of that name) with that language driver in its
+  // header. The engine's errors pass.
+  TListTableWriter(const std::string& fileName, std::vector<TListColumn> columns,
+                   uint8_t languageDriver = kListLanguageDriver);
   ~TListTableWriter();
 
   // Appends a record of the columns' stored bytes: text as it is, numbers as digits (empty

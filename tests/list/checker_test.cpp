@@ -119,6 +119,14 @@ constexpr TListTable kW = TListTable::Worker;
 
 using TWhere = std::tuple<std::string, TListTable, int, std::string>;  // rule, table, record, field
 
+// The sample's year, 1393, has no legal wages in the built-in table, which a note would say;
+// bounds every sample worker keeps let each rule's case stand alone.
+std::vector<TFinding> Check(const TListPair& pair) {
+  TWageTable wages;
+  wages.Set(1393, {1, INT64_MAX / 1000});
+  return CheckList(pair, wages);
+}
+
 std::set<TWhere> Where(const std::vector<TFinding>& findings) {
   std::set<TWhere> where;
   for (const TFinding& f : findings) where.insert({f.Rule, f.Table, f.RecNo, f.Field});
@@ -127,7 +135,7 @@ std::set<TWhere> Where(const std::vector<TFinding>& findings) {
 
 TEST(CheckerTest, TheSampleListSatisfiesEveryRule) {
   ListCopy list;
-  const std::vector<TFinding> findings = CheckList(list.Read());
+  const std::vector<TFinding> findings = Check(list.Read());
   for (const TFinding& f : findings) ADD_FAILURE() << f.Rule << " " << f.RecNo << " " << f.MessageEn;
 }
 
@@ -193,7 +201,7 @@ TEST(CheckerTest, OneBrokenValueGivesThatRulesFinding) {
     SCOPED_TRACE(c.Name);
     ListCopy list;
     c.Break(list);
-    const std::vector<TFinding> findings = CheckList(list.Read());
+    const std::vector<TFinding> findings = Check(list.Read());
     EXPECT_EQ(Where(findings), c.Expected);
     if (!findings.empty()) {
       EXPECT_EQ(findings.front().Severity, c.Severity);
@@ -208,14 +216,14 @@ TEST(CheckerTest, ForeignWorkerNeedsNoNationalCode) {
   ListCopy list;
   list.Set(kW, 13, "PER_NATCOD", "");
   list.SetPersian(13, "DSW_NAT", "اتباع");
-  EXPECT_TRUE(CheckList(list.Read()).empty());
+  EXPECT_TRUE(Check(list.Read()).empty());
 }
 
 // The finding carries the value as people read Persian: keheh and Farsi yeh.
 TEST(CheckerTest, FindingsSpellPersianAsPersianKeyboardsDo) {
   ListCopy list;
   list.SetPersian(10, "DSW_SEX", "كي");
-  const std::vector<TFinding> findings = CheckList(list.Read());
+  const std::vector<TFinding> findings = Check(list.Read());
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].Value, "\u06A9\u06CC");
   EXPECT_NE(findings[0].MessageFa.find("\u06A9\u06CC"), std::string::npos);
@@ -298,7 +306,7 @@ TEST(TotalsTest, WritesOnlyTheDifferingHeaderFields) {
   ASSERT_EQ(after.size(), before.size());
   const int headerSize = static_cast<uint8_t>(before[8]) | static_cast<uint8_t>(before[9]) << 8;
   EXPECT_EQ(after.substr(4, headerSize - 4), before.substr(4, headerSize - 4));
-  EXPECT_EQ(Where(CheckList(list.Read())), (std::set<TWhere>{{"R9", kH, 1, "DSK_TKOSO"}}));
+  EXPECT_EQ(Where(Check(list.Read())), (std::set<TWhere>{{"R9", kH, 1, "DSK_TKOSO"}}));
   EXPECT_EQ(WriteTotals(list.Files), 0);
 }
 
@@ -326,7 +334,7 @@ TEST(TotalsTest, AWorkerTableCutShortIsWrittenOnlyAsARepair) {
   EXPECT_EQ(static_cast<uint8_t>(repaired[4]) | static_cast<uint8_t>(repaired[5]) << 8, 10)
       << "the worker table's header counts the rows it holds";
   EXPECT_EQ(repaired.substr(headerSize, 10 * recordSize), worker.substr(headerSize));
-  for (const TFinding& f : CheckList(list.Read()))
+  for (const TFinding& f : Check(list.Read()))
     EXPECT_TRUE(f.Rule != "R1" && f.Rule != "R2" && f.Rule != "R3" && f.Rule != "R4") << f.MessageEn;
 }
 

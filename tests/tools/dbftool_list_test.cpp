@@ -13,7 +13,11 @@ const std::string kBroken = FixturePath("lists/sap-export-small");
 TEST(DbftoolList, CheckOfASoundListPrintsNoFindingAndSucceeds) {
   const TRun run = Dbftool({"list", "check", kSample + "/DSKWOR0593.DBF"});
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(ParseJson(run), json::array());
+  // Only the note that the year's wages (1393) are not in the table.
+  const json findings = ParseJson(run);
+  ASSERT_EQ(findings.size(), 1u) << findings.dump();
+  EXPECT_EQ(findings[0]["severity"], "note");
+  EXPECT_EQ(findings[0]["rule"], "R21");
 }
 
 TEST(DbftoolList, CheckReportsEveryFindingAndFailsOnAnError) {

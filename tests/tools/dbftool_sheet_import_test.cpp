@@ -91,7 +91,10 @@ TEST(DbftoolSheetImport, ASoundListNeedsNoGoAheadButAnExistingOneIsNotReplacedWi
   ASSERT_EQ(Dbftool({"list", "export", kSamples + "/newer", "--out", book}).Status, 0);
   const TRun first = Dbftool({"list", "import", book, "--out", out});
   EXPECT_EQ(first.Status, 0) << first.Err;
-  EXPECT_EQ(ParseJson(first), json::array());
+  // Only the note that the year's wages (1393) are not in the table, which needs no go-ahead.
+  const json findings = ParseJson(first);
+  ASSERT_EQ(findings.size(), 1u) << findings.dump();
+  EXPECT_EQ(findings[0]["severity"], "note");
   const std::string before = ReadFile(folder / "out/DSKWOR00.DBF");
 
   const TRun again = Dbftool({"list", "import", book, "--out", out});
@@ -135,7 +138,7 @@ json Worker(json surname, json daily, json birth) {
 
 const std::vector<std::string> kHeaderOptions = {
     "--workshop-code", "2100234512", "--workshop-name", "کارگاه نمونه", "--employer", "کارفرما",
-    "--address", "پلاک 12 واحد B", "--year", "1403", "--month", "5"};
+    "--address", "پلاک 12 واحد B", "--year", "1393", "--month", "5"};  // the wages' year
 
 TEST(DbftoolSheetImport, APersonsWorkbookWithDatesAsDaysAndNumbersAsTextImports) {
   TTempFolder folder;
@@ -157,7 +160,7 @@ TEST(DbftoolSheetImport, APersonsWorkbookWithDatesAsDaysAndNumbersAsTextImports)
     EXPECT_EQ(pair.Worker.Number(recNo, pair.Worker.ColumnOf("DSW_ROOZ")), 339500);
     EXPECT_EQ(pair.Worker.Number(recNo, pair.Worker.ColumnOf("DSW_BIME")), 775215);  // R8
     EXPECT_EQ(pair.Worker.Text(recNo, pair.Worker.ColumnOf("DSW_ID")), "2100234512");
-    EXPECT_EQ(pair.Worker.Number(recNo, pair.Worker.ColumnOf("DSW_YY")), 3);
+    EXPECT_EQ(pair.Worker.Number(recNo, pair.Worker.ColumnOf("DSW_YY")), 93);
   }
   EXPECT_EQ(Decoded(pair.Worker, TListTable::Worker, 2, pair.Worker.ColumnOf("DSW_LNAME")), "رضایی");
   const int row = pair.HeaderRecNo();
@@ -200,7 +203,9 @@ TEST(DbftoolSheetImport, ABrokenSheetWritesNothingAndNamesEveryBadCell) {
   WriteWorkbook(book, json::array({{{"name", "Sheet1"},
                                     {"rows", {kPersianTitles, Worker(nullptr, 339500, "1343/02/12")}}}}));
   const TRun checked = Dbftool(args);
-  const json findings = json::parse(checked.Out);
+  json findings = json::array();  // but the note on the year's wages
+  for (const json& f : json::parse(checked.Out))
+    if (f["severity"] != "note") findings.push_back(f);
   ASSERT_EQ(findings.size(), 1u) << checked.Out;
   EXPECT_EQ(findings[0]["rule"], "R17");
   EXPECT_EQ(findings[0]["row"], 2);

@@ -169,7 +169,8 @@ TEST(SheetLayout, ANamedListsLayoutIsTakenOverTheSheets) {
   EXPECT_EQ(Fields(folder / "out/DSKWOR00.DBF"), Fields(fs::path(kOlder.Folder) / kOlder.Worker));
   int notes = 0;
   for (const json& finding : json::parse(run.Out)) notes += finding["severity"] == "note";
-  EXPECT_EQ(notes, 3 + 2) << run.Out;  // DSW_BDATE, DSW_JOB, PER_NATCOD; DSK_BIMH, MON_PYM
+  // DSW_BDATE, DSW_JOB, PER_NATCOD; DSK_BIMH, MON_PYM; the year (1392) the wage table lacks
+  EXPECT_EQ(notes, 3 + 2 + 1) << run.Out;
 }
 
 // Changes one field's entry in the layout an export wrote: in the .csvt of the workers (the

@@ -1,5 +1,6 @@
 // dbftool list: the list checker and the totals on the command line.
-//   list check PATH [--format json|text] [--lang en|fa]   exit 1 when there is an error
+//   list check PATH [--format json|text] [--lang en|fa]   exit 1 when there is an error; the
+//   year's wages are the built-in ones and the user's wage file (list/wage_table.h)
 //   list totals PATH [--write [--repair]] [--shares]
 // PATH is either table of a list pair, or the folder that holds it.
 #include <cstdio>
@@ -29,21 +30,12 @@ void PrintFindings(const std::vector<TFinding>& findings, const TListOptions& op
                 << f.RecNo << ' ' << f.Field << ": " << (persian ? f.MessageFa : f.MessageEn) << '\n';
     return;
   }
-  TJson out = TJson::array();
-  for (const TFinding& f : findings)
-    out.push_back({{"severity", SeverityName(f.Severity)},
-                   {"rule", f.Rule},
-                   {"table", TableName(f.Table)},
-                   {"recno", f.RecNo},
-                   {"field", f.Field},
-                   {"value", f.Value},
-                   {"expected", f.Expected},
-                   {"message", persian ? f.MessageFa : f.MessageEn}});
-  std::cout << out.dump(2, ' ', false) << '\n';
+  std::cout << ListFindingsJson(findings, persian).dump(2, ' ', false) << '\n';
 }
 
 void Check(const TListOptions& options) {
-  const std::vector<TFinding> findings = CheckList(ReadListPair(LocateListPair(options.Path)));
+  const TWageTable wages = LoadWageTable();
+  const std::vector<TFinding> findings = CheckList(ReadListPair(LocateListPair(options.Path)), wages);
   PrintFindings(findings, options);
   std::cout.flush();
   for (const TFinding& f : findings)
@@ -77,12 +69,26 @@ void Totals(const TListOptions& options) {
 
 }  // namespace
 
+TJson ListFindingsJson(const std::vector<TFinding>& findings, bool persian) {
+  TJson out = TJson::array();
+  for (const TFinding& f : findings)
+    out.push_back({{"severity", SeverityName(f.Severity)},
+                   {"rule", f.Rule},
+                   {"table", TableName(f.Table)},
+                   {"recno", f.RecNo},
+                   {"field", f.Field},
+                   {"value", f.Value},
+                   {"expected", f.Expected},
+                   {"message", persian ? f.MessageFa : f.MessageEn}});
+  return out;
+}
+
 void AddListCommand(CLI::App& app) {
   auto options = std::make_shared<TListOptions>();
   CLI::App* list = app.add_subcommand(
       "list", "check a monthly contribution list, compute its totals, move it to and from sheets");
   list->require_subcommand(1);
-  CLI::App* check = list->add_subcommand("check", "print every finding of rules R1-R20");
+  CLI::App* check = list->add_subcommand("check", "print every finding of rules R1-R22");
   check->add_option("PATH", options->Path, "either table of the pair, or its folder")->required();
   check->add_option("--format", options->Format, "json or text")
       ->check(CLI::IsMember({"json", "text"}));
@@ -98,6 +104,7 @@ void AddListCommand(CLI::App& app) {
   totals->add_flag("--shares", options->Shares,
                    "take each worker's share as 7% of DSW_MASH (R8); with --write, store it too");
   totals->callback([options] { Totals(*options); });
+  AddListCycleCommands(*list);
   AddListSheetCommands(*list);
   AddListScanCommand(*list);
 }

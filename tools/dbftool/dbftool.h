@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/dbf.h"
 
@@ -36,6 +37,7 @@ void AddCreateCommand(CLI::App& app);  // cmd_create.cpp: create, pack
 void AddPackCommand(CLI::App& app);
 void AddEvalCommand(CLI::App& app);
 void AddListCommand(CLI::App& app);  // cmd_list.cpp: list check, list totals
+void AddListCycleCommands(CLI::App& list);  // cmd_list_cycle.cpp: list next, list add, list remove
 void AddListSheetCommands(CLI::App& list);  // cmd_list_sheet.cpp: list export, list import
 void AddListPdfCommand(CLI::App& list);     // pdf/cmd_list_pdf.cpp, with the Qt rooms only
 void AddListScanCommand(CLI::App& list);    // cmd_list_scan.cpp: list scan
@@ -44,6 +46,11 @@ void AddIndexCommand(CLI::App& app);  // cmd_index.cpp: index list, keys, check,
 // Adds --wait SECONDS, taken by every command (before or after its name): how long a lock or a
 // table another process holds is waited for before the command gives up.
 void AddWaitOption(CLI::App& app);
+
+// The checker's findings as list check prints them: an array of objects with severity, rule,
+// table, recno, field, value, expected and the message in English or (`persian`) Persian.
+struct TFinding;
+TJson ListFindingsJson(const std::vector<TFinding>& findings, bool persian);
 
 // Parses the command line and runs the chosen command. Errors (the engine's message, or the
 // tool's own) go to standard error as "dbftool: <message>" and give exit code 1.
