@@ -130,6 +130,8 @@ TOpenTable::TOpenTable(const TTableOptions& options, bool writable, bool exclusi
   if (writable && FLocaleMismatch && options.LocaleMismatch.empty())
     throw EToolError(LocaleMismatchText(*FLocaleMismatch) + " " + kLocaleMismatchChoices);
   if (writable) RefuseCutShort(File(), options.FileName, options.Repair);
+  // The dataset takes a damaged table as read-only; the engine's words say why.
+  if (writable && !File().Damage().empty()) throw EToolError(File().Damage());
 
   // Filters compare text after the engine's translation: let it read the same code page.
   if (options.CodePage != 0) File().SetUseCodePage(options.CodePage);
