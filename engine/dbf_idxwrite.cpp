@@ -2,6 +2,7 @@
 // records (keys from each tag's expression; unique and distinct tags).
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 #include "engine/dbf_common.h"
@@ -301,7 +302,8 @@ std::vector<uint8_t> TIndexFile::ResultKey(const TIndexTag& tag, ExprValueType t
 // inside a change) run under the outer one.
 class TIndexFile::TSharedChange {
  public:
-  explicit TSharedChange(TIndexFile& file) : FFile(file), FLocks(file.Shared() && file.FChanging == 0) {
+  explicit TSharedChange(TIndexFile& file)
+      : FFile(file), FOutermost(file.FChanging == 0), FLocks(file.Shared() && FOutermost) {
     if (FLocks) {
       FFile.LockSlot(0);
       try {
@@ -311,10 +313,13 @@ class TIndexFile::TSharedChange {
         throw;
       }
     }
+    if (FOutermost) FFile.FHeaderBefore.assign(FFile.Header(), FFile.Header() + FFile.HeaderSize());
     ++FFile.FChanging;
   }
   ~TSharedChange() {
     --FFile.FChanging;
+    if (FOutermost && std::uncaught_exceptions() > FExceptions) FFile.PutBackChange();
+    if (FOutermost) FFile.FPagesBefore.clear();
     if (FLocks) FFile.UnlockSlot(0);
   }
   TSharedChange(const TSharedChange&) = delete;
@@ -322,8 +327,23 @@ class TIndexFile::TSharedChange {
 
  private:
   TIndexFile& FFile;
+  bool FOutermost;
   bool FLocks;
+  int FExceptions = std::uncaught_exceptions();
 };
+
+// Best effort, inside a failure already on its way: a write that fails here cannot be reported.
+void TIndexFile::PutBackChange() {
+  for (const auto& [page, bytes] : FPagesBefore) WriteRecordAt(page, bytes.data());
+  std::copy(FHeaderBefore.begin(), FHeaderBefore.end(), Header());
+  MarkHeaderModified();
+  SaveHeader();
+  ResetWriteError();
+  try {
+    RefreshHeaders();
+  } catch (const EDbfError&) {
+  }
+}
 
 bool TIndexFile::TakesPart(const TIndexTag& tag, const uint8_t* record) {
   if (tag.Geometry.KeyLength == 0) return false;
