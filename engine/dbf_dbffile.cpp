@@ -126,6 +126,9 @@ std::string TDbfFile::StructureDamage() {
   const bool level7 = FTableLevel == kLevelDbase7;
   const int32_t base = level7 ? kDbfHeaderBaseLevel7 : kDbfHeaderBase;
   const int32_t descSize = level7 ? kDbfDescriptorSizeLevel7 : kDbfDescriptorSize;
+  (void)CountRecords();  // takes the file's size
+  if (FileSize() < HeaderSize())
+    return Format(STRING_DAMAGE_HEADER_PAST_END, HeaderSize(), static_cast<int64_t>(FileSize()));
   int32_t length = 1;
   for (int i = 0; i < FFieldDefs.Count(); ++i) {
     const TDbfFieldDef& def = FFieldDefs.Items(i);
@@ -134,15 +137,15 @@ std::string TDbfFile::StructureDamage() {
   }
   if (length != RecordSize()) return Format(STRING_DAMAGE_RECORD_LENGTH, length, RecordSize());
   const int32_t terminator = base + FFieldDefs.Count() * descSize;
-  if (terminator >= HeaderSize() || Header()[terminator] != kDbfTerminator)
-    return Format(STRING_DAMAGE_NO_TERMINATOR, terminator, HeaderSize());
+  // Some writers close the descriptors with another byte (0x0A): a header that ends right after
+  // it still leaves no doubt where the records start.
+  const bool closed = terminator < HeaderSize() &&
+                      (Header()[terminator] == kDbfTerminator || terminator + 1 == HeaderSize());
+  if (!closed) return Format(STRING_DAMAGE_NO_TERMINATOR, terminator, HeaderSize());
   const int32_t extra = HeaderSize() - terminator - 1;
   const bool extraFits = level7 || extra == 0 ||
                          extra == (FTableLevel == kLevelFoxPro ? kFoxProBacklinkSize : 1);
   if (!extraFits) return Format(STRING_DAMAGE_HEADER_LENGTH, HeaderSize(), terminator + 1);
-  (void)CountRecords();  // takes the file's size
-  if (FileSize() < HeaderSize())
-    return Format(STRING_DAMAGE_HEADER_PAST_END, HeaderSize(), static_cast<int64_t>(FileSize()));
   return {};
 }
 
