@@ -129,9 +129,9 @@ TOpenTable::TOpenTable(const TTableOptions& options, bool writable, bool exclusi
     throw EToolError(Format("\"%s\" is not a table the engine can use.", options.FileName));
   if (writable && FLocaleMismatch && options.LocaleMismatch.empty())
     throw EToolError(LocaleMismatchText(*FLocaleMismatch) + " " + kLocaleMismatchChoices);
-  if (writable) RefuseCutShort(File(), options.FileName, options.Repair);
   // The dataset takes a damaged table as read-only; the engine's words say why.
   if (writable && !File().Damage().empty()) throw EToolError(File().Damage());
+  if (writable) RefuseCutShort(File(), options.FileName, options.Repair);
 
   // Filters compare text after the engine's translation: let it read the same code page.
   if (options.CodePage != 0) File().SetUseCodePage(options.CodePage);
