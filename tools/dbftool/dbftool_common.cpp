@@ -91,6 +91,10 @@ void RefuseCutShort(TDbfFile& file, const std::string& fileName, bool repair) {
                           fileName, file.CountRecords(), file.HeaderRecordCount()));
 }
 
+void RefuseDamaged(const TDbfFile& file) {
+  if (!file.Damage().empty()) throw EToolError(file.Damage());
+}
+
 TOpenTable::TOpenTable(const TTableOptions& options, bool writable, bool exclusive) {
   // The engine takes its default code page from the ANSI one when the first dataset is made.
   CheckCodePage(options.AnsiCodePage);
@@ -129,8 +133,7 @@ TOpenTable::TOpenTable(const TTableOptions& options, bool writable, bool exclusi
     throw EToolError(Format("\"%s\" is not a table the engine can use.", options.FileName));
   if (writable && FLocaleMismatch && options.LocaleMismatch.empty())
     throw EToolError(LocaleMismatchText(*FLocaleMismatch) + " " + kLocaleMismatchChoices);
-  // The dataset takes a damaged table as read-only; the engine's words say why.
-  if (writable && !File().Damage().empty()) throw EToolError(File().Damage());
+  if (writable) RefuseDamaged(File());
   if (writable) RefuseCutShort(File(), options.FileName, options.Repair);
 
   // Filters compare text after the engine's translation: let it read the same code page.
