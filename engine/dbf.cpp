@@ -181,9 +181,7 @@ std::unique_ptr<TDbfFile> TDbf::NewTableFile(TAccessMode mode) const {
   file->SetDateTimeHandling(FDateTimeHandling);
   file->SetOnLocaleError(OnLocaleError);
   file->SetOnIndexMissing(OnIndexMissing);
-  file->SetMemoFileFactory([](TDbfFile& table) -> std::unique_ptr<TPagedFile> {
-    return OpenTableMemo(table.FileName(), table.TableLevel(), table.Mode());
-  });
+  file->SetMemoFileFactory(OpenMemoOfTable);
   return file;
 }
 

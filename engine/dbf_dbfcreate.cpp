@@ -23,8 +23,6 @@ constexpr uint8_t kVersionFoxProMemo = 0xF5;
 constexpr uint8_t kVersionVisualFoxPro = 0x30;
 constexpr uint8_t kVersionVisualFoxProAutoInc = 0x31;
 
-// After the terminator a new FoxPro header reserves room for the database container's path.
-constexpr int32_t kFoxProBacklinkSize = 263;
 constexpr int32_t kMaxHeaderLength = 0xFFFF;
 constexpr int32_t kMaxRecordLength = 0xFFFF;
 

@@ -94,6 +94,7 @@ void TDbfFile::OpenTable() {
   if (Active()) return;
   FForceClose = false;
   FCutShort = false;
+  FDamage.clear();
   FMdxLeftOut = false;
   FMdxMismatch.reset();
   OpenStorage();
@@ -141,7 +142,46 @@ void TDbfFile::RecogniseTable() {
   SetHeaderLength(headerLength);
   ReadLanguage();
   ReadDescriptors();
+  if (const std::string damage = StructureDamage(); !damage.empty())
+    FDamage = Format(STRING_TABLE_DAMAGED, FileName(), damage);
   FCutShort = HeaderRecordCount() > CountRecords() && !AppendInFlight();
+}
+
+// Other programs lay the header out as table creation does: the descriptors, 0x0D, then at
+// level 25 perhaps the 263 bytes of the container's path and at level 7 the field properties;
+// some dBase III writers add one byte after the terminator. Records follow without gaps, each
+// a deletion flag and the fields. Anything else means the header misplaces the records or the
+// fields within them, and a write would land over other bytes than the ones read.
+std::string TDbfFile::StructureDamage() {
+  const bool level7 = FTableLevel == kLevelDbase7;
+  const int32_t base = level7 ? kDbfHeaderBaseLevel7 : kDbfHeaderBase;
+  const int32_t descSize = level7 ? kDbfDescriptorSizeLevel7 : kDbfDescriptorSize;
+  (void)CountRecords();  // takes the file's size
+  if (FileSize() < HeaderSize())
+    return Format(STRING_DAMAGE_HEADER_PAST_END, HeaderSize(), static_cast<int64_t>(FileSize()));
+  int32_t length = 1;
+  for (int i = 0; i < FFieldDefs.Count(); ++i) {
+    const TDbfFieldDef& def = FFieldDefs.Items(i);
+    if (def.Size() <= 0) return Format(STRING_DAMAGE_EMPTY_FIELD, def.FieldName());
+    length += def.Size();
+  }
+  if (length != RecordSize()) return Format(STRING_DAMAGE_RECORD_LENGTH, length, RecordSize());
+  const int32_t terminator = base + FFieldDefs.Count() * descSize;
+  // Some writers close the descriptors with another byte (0x0A): a header that ends right after
+  // it still leaves no doubt where the records start.
+  const bool closed = terminator < HeaderSize() &&
+                      (Header()[terminator] == kDbfTerminator || terminator + 1 == HeaderSize());
+  if (!closed) return Format(STRING_DAMAGE_NO_TERMINATOR, terminator, HeaderSize());
+  const int32_t extra = HeaderSize() - terminator - 1;
+  const bool extraFits = level7 || extra == 0 ||
+                         extra == (FTableLevel == kLevelFoxPro ? kFoxProBacklinkSize : 1);
+  if (!extraFits) return Format(STRING_DAMAGE_HEADER_LENGTH, HeaderSize(), terminator + 1);
+  return {};
+}
+
+void TDbfFile::RefuseWrite() const {
+  if (!FDamage.empty()) RaiseDbfError(FDamage);
+  RefuseWriteAroundIndex();
 }
 
 void TDbfFile::ReadLanguage() {
@@ -285,7 +325,7 @@ void TDbfFile::UpdateMemoBit() {
 // is taken to be an append that died before its count: the records are there and readable, so
 // the count takes them in. One counting more is a copy cut short, written only as a repair.
 void TDbfFile::MendHeaderBeforeWrite() {
-  RefuseWriteAroundIndex();
+  RefuseWrite();
   if (FHeaderMended) return;
   {
     TSlotLock header(*this, 0);
@@ -574,7 +614,7 @@ int32_t TDbfFile::AppendRecord(uint8_t* record) {
 
 void TDbfFile::LockForEdit(int32_t recNo, uint8_t* buffer) {
   // An edit that could never be written is refused before it begins.
-  RefuseWriteAroundIndex();
+  RefuseWrite();
   if (WritesRefused()) RaiseCutShort();
   if (!TryLockSlot(recNo)) RaiseDbfError(STRING_RECORD_LOCKED);
   (void)ReadRecordAt(recNo, buffer);
@@ -655,7 +695,7 @@ bool TDbfFile::UnwrittenSlot(int32_t recNo, const uint8_t* record) {
 }
 
 void TDbfFile::CheckKeys(int32_t recNo, const uint8_t* record) {
-  RefuseWriteAroundIndex();
+  RefuseWrite();
   const uint8_t* prev = recNo > 0 ? FPrevBuffer.data() : nullptr;
   for (auto& index : FIndexFiles) {
     std::string refusal = index->KeyRefusal(recNo, prev, record);

@@ -95,6 +95,8 @@ inline constexpr int32_t kDbfDescTypeLevel7 = 32;
 inline constexpr int32_t kDbfDescLengthLevel7 = 33;
 inline constexpr int32_t kDbfDescDecimalsLevel7 = 34;
 inline constexpr uint8_t kDbfTerminator = 0x0D;
+// After the terminator a level-25 header may reserve room for the database container's path.
+inline constexpr int32_t kFoxProBacklinkSize = 263;
 inline constexpr uint8_t kDbfEndOfFile = 0x1A;
 inline constexpr uint8_t kDbfMemoBit = 0x80;
 inline constexpr uint8_t kDbfDeletedFlag = '*';
@@ -196,6 +198,14 @@ class TDbfFile : public TPagedFile {
   bool CutShort() const { return FCutShort; }
   // Whether writes are refused: cut short, and no repair asked for.
   bool WritesRefused() const { return FCutShort && !FRepairCutShort; }
+  // Why the table or its memo file cannot be as their headers say (EDbfError text naming the
+  // file and what is wrong); empty when sound. A damaged table reads as its header says, and
+  // every write, a pack included, raises this error before it changes a byte (RefusesWrites).
+  const std::string& Damage() const { return FDamage; }
+  // A companion's factory tells of its file's damage here (the first told is kept).
+  void NoteDamage(const std::string& message) {
+    if (FDamage.empty()) FDamage = message;
+  }
 
   // ---- Header and field definitions ----
   void ReadDescriptors();
@@ -248,7 +258,7 @@ class TDbfFile : public TPagedFile {
   // header before anything else (MendHeaderBeforeWrite); a table cut short without a repair
   // asked for refuses it with EDbfError, STRING_TABLE_CUT_SHORT. A production index made for
   // another language and not kept (lsNotOpen, lsNoEdit) stops every write below, and a pack,
-  // with EDbfError naming the file and both drivers.
+  // with EDbfError naming the file and both drivers; so does a damaged table (Damage()).
   bool RefusesWrites() const;
   //
   // Adds the record at the end; returns its record number. EDbfWriteError / EDbfError (key
@@ -329,6 +339,11 @@ class TDbfFile : public TPagedFile {
 
  private:
   void RecogniseTable();
+  // The reason, for STRING_TABLE_DAMAGED, why descriptors, record length, header length and
+  // file size disagree; empty when they agree.
+  std::string StructureDamage();
+  // Raises Damage(), then refuses a write around an index of another language.
+  void RefuseWrite() const;
   void ReadLanguage();
   void ReadFieldProperties(int32_t blockStart);
   // EDbfError STRING_TABLE_CUT_SHORT with the counts as they are now.
@@ -371,6 +386,7 @@ class TDbfFile : public TPagedFile {
   bool FForceClose = false;
   bool FHeaderMended = false;  // this open's first write has mended the header
   bool FCutShort = false;
+  std::string FDamage;
   bool FRepairCutShort = false;
   bool FMdxLeftOut = false;    // the header links a production index no write keeps right
   // The production index's language mismatch, and the answer it was given.

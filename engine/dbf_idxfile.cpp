@@ -257,9 +257,17 @@ void TIndexFile::ReadPage(int32_t page, std::vector<uint8_t>& buffer) {
   buffer.resize(static_cast<size_t>(PageSizeOf(FKind)));
   if (page < FirstPageOf(FKind) || ReadRecordAt(page, buffer.data()) != PageSizeOf(FKind))
     RaiseDamaged(Format(STRING_INDEX_PAGE_OUTSIDE, page));
+  // An MDX keeps its tag headers among the pages; an NDX's is page 0, outside already.
+  for (const TIndexTag& tag : FTags)
+    if (IsMdx(FKind) && tag.HeaderPage == page) RaiseDamaged(Format(STRING_INDEX_PAGE_IS_HEADER, page));
 }
 
 void TIndexFile::WritePage(int32_t page, const std::vector<uint8_t>& buffer) {
+  if (FChanging > 0 && !FPagesBefore.contains(page)) {
+    std::vector<uint8_t> before(buffer.size(), 0);
+    (void)ReadRecordAt(page, before.data());  // a page new to the file was zeros
+    FPagesBefore.emplace(page, std::move(before));
+  }
   WriteRecordAt(page, buffer.data());
   if (!WriteError()) return;
   ResetWriteError();

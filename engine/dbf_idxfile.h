@@ -6,9 +6,9 @@
 // byte layouts are in engine/dbf_idxpage.h (pages, tag headers) and engine/dbf_idxkey.h (keys).
 //
 // A damaged file is met with EDbfError STRING_INDEX_DAMAGED, never a read outside a buffer:
-// every page number is checked against the file before it is read, every page's key count
-// against its room, a path may not meet the same page twice, and a walk in one direction may
-// not meet more leaves than the file has pages (links that cycle through other branches).
+// every page number is checked against the file and the tag headers before it is read, every
+// page's key count against its room and its entries for pointers, and a walk may not meet the
+// same page twice (links that cycle, or that two parents share).
 //
 // MDX file header (the first 512 bytes of the 2048-byte header; the rest is the tag table):
 //   OFFSET | SIZE | MEANING
@@ -52,6 +52,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -251,6 +252,13 @@ class TIndexFile : public TTableIndexFile {
   bool FChangeLocked = false;  // the outermost change holds the first page locked
   bool FChangeMarked = false;  // the outermost change wrote the mark
   bool FStandIn = false;       // a copy in memory stands in for the file
+  // What the outermost change wrote over: the file header as it was before the mark and each
+  // page before its first write. A change that fails (a damaged page met half-way, a failed
+  // write) puts them back, so that it leaves the file as it found it; false when a write of
+  // that failed too, and the mark stays.
+  std::vector<uint8_t> FHeaderBefore;
+  std::map<int32_t, std::vector<uint8_t>> FPagesBefore;
+  bool PutBackChange();
 };
 
 // The index file of a table that answers to a name (tag or NDX file name), as the index unit's

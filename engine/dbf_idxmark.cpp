@@ -54,6 +54,8 @@ void TIndexFile::BeginChange(bool marks) {
     }
     // Held now: a mark found here has no live writer.
     if (ChangeMarked() && !FNoEdit) RebuildAfterStop();
+    FHeaderBefore.assign(Header(), Header() + HeaderSize());
+    FPagesBefore.clear();
     FChangeMarked = ChangeMarked() || (marks && !FNoEdit);
     if (FChangeMarked && !ChangeMarked() && !WriteMark(true)) {
       FChangeMarked = false;
@@ -69,6 +71,11 @@ void TIndexFile::BeginChange(bool marks) {
 
 void TIndexFile::EndChange(bool settled) {
   if (--FChanging > 0) return;
+  // A change that failed goes back to where it began, and with its header its mark; when that
+  // fails as well, the mark stays for the next change to repair.
+  if (!settled && !FHeaderBefore.empty() && PutBackChange()) settled = !ChangeMarked();
+  FHeaderBefore.clear();
+  FPagesBefore.clear();
   // Cleared without waiting for the disk: a kill leaves what was written, and a mark that the
   // system loses makes a needless rebuild at worst.
   if (FChangeMarked && settled) (void)WriteMark(false);

@@ -129,7 +129,7 @@ void TDbfFile::AddIndex(const std::string& name, const std::string& expression, 
 
 // ---- A production index made for another language ----
 
-bool TDbfFile::RefusesWrites() const { return FMdxMismatch && FMdxAnswer != lsBinary; }
+bool TDbfFile::RefusesWrites() const { return !FDamage.empty() || (FMdxMismatch && FMdxAnswer != lsBinary); }
 
 void TDbfFile::RefuseWriteAroundIndex() const {
   if (!RefusesWrites()) return;
@@ -139,7 +139,8 @@ void TDbfFile::RefuseWriteAroundIndex() const {
 }
 
 void TDbfFile::SettleIndexLanguage() {
-  if (!FMdxMismatch || Mode() == amReadOnly) return;
+  // A damaged table is never written; its index waits until the table is mended.
+  if (!FMdxMismatch || Mode() == amReadOnly || !FDamage.empty()) return;
   if (FMdxAnswer == lsRebuild) {
     if (Shared()) BeginExclusive();
     const bool began = InExclusive();

@@ -37,6 +37,16 @@ bool TIndexPageView::Fits() const {
   return PointerCount() <= EntriesThatFit();
 }
 
+bool TIndexPageView::EntriesPointSomewhere() const {
+  const bool inner = IsInner();
+  for (int32_t i = 0; i < PointerCount(); ++i) {
+    const bool sound = inner ? LowerPage(i) != 0
+                             : RecNo(i) > 0 && (FKind != TIndexKind::Ndx || LowerPage(i) == 0);
+    if (!sound) return false;
+  }
+  return true;
+}
+
 int32_t TIndexPageView::RecNo(int32_t i) const {
   return static_cast<int32_t>(GetLE32(Entry(i) + (FKind == TIndexKind::Ndx ? 4 : 0)));
 }

@@ -116,6 +116,9 @@ class TIndexPageView {
 
   // Whether the page's entries (keys, and an inner page's extra pointer) fit in the page.
   bool Fits() const;
+  // Whether each entry points somewhere: an inner page's to a lower page, a leaf's to a record
+  // (and, in an NDX leaf, to no lower page). REQUIRES: Fits().
+  bool EntriesPointSomewhere() const;
 
   int32_t KeyCount() const;
   bool IsInner() const;

@@ -31,16 +31,19 @@ void TTagTree::PushPage(int32_t page) {
   for (const TPathStep& above : FPath) {
     if (above.Page == page) FFile.RaiseDamaged(Format(STRING_INDEX_PAGE_CYCLE, page));
   }
+  if (!FSeen.insert(page).second) FFile.RaiseDamaged(Format(STRING_INDEX_PAGE_TWICE, page));
   TPathStep step;
   step.Page = page;
   FFile.ReadPage(page, step.Buffer);
   if (!View(step).Fits()) FFile.RaiseDamaged(Format(STRING_INDEX_PAGE_OVERFULL, page));
+  if (!View(step).EntriesPointSomewhere()) FFile.RaiseDamaged(Format(STRING_INDEX_PAGE_BAD_ENTRY, page));
   FPath.push_back(std::move(step));
 }
 
 void TTagTree::StartAtRoot() {
   FFile.RefreshBeforeDescent(*FTag);
   FPath.clear();
+  FSeen.clear();
   FWalk = TWalk::None;
   PushPage(FTag->Root());
 }
@@ -81,17 +84,14 @@ void TTagTree::Descend(const uint8_t* key, bool afterEqual) {
   }
 }
 
-void TTagTree::CountLeafVisit(TWalk direction) {
-  // A walk in one direction meets each leaf once; meeting more leaves than the file has units
-  // means the links lead round in a circle through other branches.
+bool TTagTree::StepLeaf(bool forward) {
+  // A walk that turns meets again the pages it came through, as a sound tree leads it.
+  const TWalk direction = forward ? TWalk::Forward : TWalk::Backward;
   if (direction != FWalk) {
     FWalk = direction;
-    FLeavesWalked = 0;
+    FSeen.clear();
+    for (const TPathStep& step : FPath) FSeen.insert(step.Page);
   }
-  if (++FLeavesWalked > FFile.FileSize() / kIndexUnit) FFile.RaiseDamaged(STRING_INDEX_WALK_TOO_LONG);
-}
-
-bool TTagTree::StepLeaf(bool forward) {
   for (;;) {
     // The deepest page above the leaf that has a further pointer that way.
     size_t level = FPath.size() - 1;
@@ -105,7 +105,6 @@ bool TTagTree::StepLeaf(bool forward) {
     FPath.resize(level + 1);
     PushPage(View(FPath[level]).LowerPage(FPath[level].Entry));
     DescendEdge(forward);
-    CountLeafVisit(forward ? TWalk::Forward : TWalk::Backward);
     if (View(FPath.back()).KeyCount() > 0) return true;
   }
 }

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/dbf_idxpage.h"
@@ -75,7 +76,6 @@ class TTagTree {
   void Descend(const uint8_t* key, bool afterEqual);
   // Moves the path to the neighbouring leaf that has entries; false at the tree's edge.
   bool StepLeaf(bool forward);
-  void CountLeafVisit(TWalk direction);
 
   // The entries of path page `level` as one run of bytes (inner pages with their last pointer).
   std::vector<uint8_t> Entries(size_t level) const;
@@ -91,5 +91,7 @@ class TTagTree {
   const TIndexTag* FTag;
   std::vector<TPathStep> FPath;
   TWalk FWalk = TWalk::None;
-  int64_t FLeavesWalked = 0;
+  // The pages this walk has read since it started from the root or turned: a sound tree leads
+  // to each page once, so a page met again means links that share or cycle.
+  std::unordered_set<int32_t> FSeen;
 };

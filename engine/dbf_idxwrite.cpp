@@ -314,6 +314,27 @@ class TIndexFile::TSharedChange {
   int FExceptions = std::uncaught_exceptions();
 };
 
+// Inside a failure already on its way, so a write that fails here is not reported: the header,
+// and with it the mark, goes back only after every page did, so that a page that could not be
+// put back leaves the mark for the next change to repair.
+bool TIndexFile::PutBackChange() {
+  for (const auto& [page, bytes] : FPagesBefore) WriteRecordAt(page, bytes.data());
+  bool whole = !WriteError();
+  ResetWriteError();
+  if (whole) {
+    std::copy(FHeaderBefore.begin(), FHeaderBefore.end(), Header());
+    MarkHeaderModified();
+    SaveHeader();
+    whole = !WriteError();
+    ResetWriteError();
+  }
+  try {
+    RefreshHeaders();
+  } catch (const EDbfError&) {
+  }
+  return whole;
+}
+
 bool TIndexFile::TakesPart(const TIndexTag& tag, const uint8_t* record) {
   if (tag.Geometry.KeyLength == 0) return false;
   return !(tag.Unique == TIndexUniqueKind::Distinct && record[0] == kDbfDeletedFlag);

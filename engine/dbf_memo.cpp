@@ -75,6 +75,33 @@ void TMemoFile::CloseMemo() {
   FOpened = false;
 }
 
+// ---- Soundness ----
+
+int32_t TMemoFile::FirstMemoBlock() const { return FirstDataBlock(RecordSize()); }
+
+// A memo file only grows at its end, where the next free block points: the file then ends in
+// the block before it (other programs leave the last block short or fill it).
+std::string TMemoFile::HeaderDamage() {
+  if (RecordSize() == 0) return {};  // the stand-in for a missing file holds nothing
+  const int32_t stored = GetBlockSize();
+  if (!UsableStoredBlockSize() && stored != 0) return Format(STRING_DAMAGE_MEMO_BLOCK_SIZE, stored);
+  const int64_t blockSize = RecordSize();
+  const int64_t next = FirstFreeBlock();
+  (void)CountRecords();  // takes the file's size
+  const int64_t size = FileSize();
+  const bool sound = next >= FirstMemoBlock() && size <= next * blockSize &&
+                     (next == FirstMemoBlock() || size > (next - 1) * blockSize);
+  if (sound) return {};
+  return Format(STRING_DAMAGE_MEMO_NEXT_FREE, static_cast<int64_t>(FirstFreeBlock()), size,
+                static_cast<int64_t>(blockSize));
+}
+
+bool TMemoFile::HoldsMemoAt(int32_t block) {
+  if (RecordSize() == 0) return false;
+  if (Shared()) LoadHeader();  // others may have added memos since
+  return block >= FirstMemoBlock() && block < FirstFreeBlock();
+}
+
 // ---- Reading ----
 
 int32_t TMemoFile::ReadBlock(int32_t n) {
@@ -302,7 +329,10 @@ std::unique_ptr<TMemoFile> OpenTableMemo(const std::string& tableFileName, int l
 }
 
 std::unique_ptr<TPagedFile> OpenMemoOfTable(TDbfFile& table) {
-  return OpenTableMemo(table.FileName(), table.TableLevel(), table.Mode());
+  std::unique_ptr<TMemoFile> memo = OpenTableMemo(table.FileName(), table.TableLevel(), table.Mode());
+  if (const std::string damage = memo->HeaderDamage(); !damage.empty())
+    table.NoteDamage(Format(STRING_TABLE_DAMAGED, memo->FileName(), damage));
+  return memo;
 }
 
 std::unique_ptr<TMemoFile> CreateTableMemo(const std::string& tableFileName, int level,

@@ -65,6 +65,16 @@ class TMemoFile : public TPagedFile {
   // REQUIRES: opened.
   virtual void StoreMemo(int32_t& blockNo, TStream& stream);
 
+  // ---- Soundness ----
+  // Why the header cannot be right for the file (a reason for STRING_TABLE_DAMAGED): a block
+  // size no memo fits in, or a next free block that is not where the last memo ends, so that a
+  // new memo would go over another one. Empty when it can be right. REQUIRES: opened.
+  std::string HeaderDamage();
+  // Whether a memo can start at `block`: after the header and before the next free block.
+  bool HoldsMemoAt(int32_t block);
+  // The first block after the header.
+  int32_t FirstMemoBlock() const;
+
   // ---- Header fields, over the layouts above ----
   virtual int32_t GetBlockSize() = 0;
   // Text length of the memo whose first block is in the buffer; -1 when that block has no
@@ -154,7 +164,7 @@ std::unique_ptr<TMemoFile> NewMemoFile(int level);
 std::unique_ptr<TMemoFile> OpenTableMemo(const std::string& tableFileName, int level,
                                          TAccessMode mode);
 // The memo file factory of a table file (TDbfFile::SetMemoFileFactory): OpenTableMemo with the
-// table's name, level and mode.
+// table's name, level and mode; a memo file whose header cannot be right makes the table damaged.
 std::unique_ptr<TPagedFile> OpenMemoOfTable(TDbfFile& table);
 // Creates and opens the memo file of a new table; REQUIRES: a create mode.
 std::unique_ptr<TMemoFile> CreateTableMemo(const std::string& tableFileName, int level,

@@ -192,6 +192,16 @@ void RebuildIndexesOf(TDbfFile& table, TDbfFile& copy, std::vector<TRename>& ren
   }
 }
 
+// A memo the pack cannot copy as it is stops it: block numbers into a missing memo file would
+// be lost, and one outside the memos is a damage the copy would hide.
+void RequireMemoAt(TMemoFile& memo, int32_t recNo, int32_t block) {
+  if (memo.RecordSize() == 0) RaiseDbfError(Format(STRING_MEMO_FILE_MISSING, memo.FileName()));
+  if (memo.HoldsMemoAt(block)) return;
+  RaiseDbfError(Format(STRING_TABLE_DAMAGED, memo.FileName(),
+                       Format(STRING_DAMAGE_MEMO_POINTER, recNo, block, memo.FirstMemoBlock(),
+                              memo.FirstFreeBlock() - 1)));
+}
+
 // Builds the packed copy of `table` under `copyName`, with its memo file and index files,
 // written through and closed; `renames` gets the companions' copies and the names they take.
 // Memos are copied when the table has a memo file object, in record order, into the copy's new
@@ -224,6 +234,7 @@ void WritePackedCopy(TDbfFile& table, const std::string& copyName, std::vector<T
       int32_t block = 0;
       if (!table.DecodeField(field, ftInteger, record.data(), &block, false)) block = 0;
       if (block > 0) {
+        RequireMemoAt(*memo, recNo, block);
         memo->LoadMemo(block, text);
         block = 0;
         copyMemo->StoreMemo(block, text);
@@ -240,6 +251,57 @@ void WritePackedCopy(TDbfFile& table, const std::string& copyName, std::vector<T
   for (const std::string& written : {copyName, MemoFileName(copyName, table.TableLevel())})
     RaiseIfNotDurable(written, FlushToDisk(written));
   for (const TRename& rename : renames) RaiseIfNotDurable(rename.Copy, FlushToDisk(rename.Copy));
+}
+
+// The memo texts of a record's memo fields, in field order; the memo fields' own bytes (block
+// numbers, which a pack renumbers) become zero.
+std::vector<std::string> TakeMemoTexts(TDbfFile& table, uint8_t* record) {
+  std::vector<std::string> texts;
+  TMemoFile* memo = table.MemoFile();
+  TMemoryStream text;
+  for (int field = 0; field < table.FieldDefs().Count(); ++field) {
+    const TDbfFieldDef& def = table.FieldDefs().Items(field);
+    if (!def.IsBlob()) continue;
+    int32_t block = 0;
+    if (memo && table.DecodeField(field, ftInteger, record, &block, false)) {
+      memo->LoadMemo(block, text);
+      texts.emplace_back(reinterpret_cast<const char*>(text.Memory()), static_cast<size_t>(text.Size()));
+    }
+    std::fill_n(record + def.Offset(), def.Size(), 0);
+  }
+  return texts;
+}
+
+// Reads the closed copy back as any reader would and holds it against the table: each live
+// record in turn, its bytes outside the memo fields and the text of its memos, and nothing more.
+// Only then may the copy replace the table.
+void VerifyPackedCopy(TDbfFile& table, const std::string& copyName) {
+  TDbfFile copy;
+  copy.SetFileName(copyName);
+  copy.SetMode(amReadOnly);
+  copy.SetMemoFileFactory(table.MemoFileFactory());
+  copy.SetIndexFileFactory(nullptr);
+  copy.OpenTable();
+  const bool sameLayout = !copy.ForceClose() && copy.Damage().empty() &&
+                          copy.RecordSize() == table.RecordSize() &&
+                          copy.FieldDefs().Count() == table.FieldDefs().Count();
+  std::vector<uint8_t> record(static_cast<size_t>(table.RecordSize()));
+  std::vector<uint8_t> copied(record.size());
+  int32_t kept = 0;
+  const int32_t count = table.CountRecords();
+  for (int32_t recNo = 1; recNo <= count; ++recNo) {
+    if (table.ReadRecordAt(recNo, record.data()) != table.RecordSize())
+      RaiseDbfError(Format(STRING_PACK_READ_ERROR, recNo));
+    if (record[0] == kDbfDeletedFlag) continue;
+    ++kept;
+    const bool same = sameLayout && copy.ReadRecordAt(kept, copied.data()) == copy.RecordSize() &&
+                      TakeMemoTexts(table, record.data()) == TakeMemoTexts(copy, copied.data()) &&
+                      record == copied;
+    if (!same) RaiseDbfError(Format(STRING_PACK_VERIFY_ERROR, recNo));
+  }
+  // A copy with records beyond the live ones would bring back what was not there.
+  if (copy.CountRecords() != kept || copy.HeaderRecordCount() != kept)
+    RaiseDbfError(Format(STRING_PACK_VERIFY_ERROR, count));
 }
 
 // Memory tables cannot be lost by a stopped process: their records are moved up in place, and
@@ -350,6 +412,7 @@ void TDbfFile::PackFile() {
   try {
     noteCopies();
     WritePackedCopy(*this, copyName, renames, noteCopies);
+    VerifyPackedCopy(*this, copyName);
   } catch (...) {
     dropCopy();
     throw;

@@ -68,9 +68,11 @@ inline constexpr char STRING_INDEX_BAD_TAG[] = "bad header of tag \"%s\"";
 inline constexpr char STRING_INDEX_PAGE_OUTSIDE[] = "page %d lies outside the file";
 inline constexpr char STRING_INDEX_PAGE_OVERFULL[] = "page %d holds more keys than fit";
 inline constexpr char STRING_INDEX_PAGE_CYCLE[] = "page %d links back to a page above it";
+inline constexpr char STRING_INDEX_PAGE_TWICE[] = "page %d is reached twice in one walk";
+inline constexpr char STRING_INDEX_PAGE_IS_HEADER[] = "page %d is a tag header, not a page of keys";
+inline constexpr char STRING_INDEX_PAGE_BAD_ENTRY[] = "page %d holds an entry that points nowhere";
 // Placeholder: the deepest tree read.
 inline constexpr char STRING_INDEX_TOO_DEEP[] = "tree deeper than %d pages";
-inline constexpr char STRING_INDEX_WALK_TOO_LONG[] = "a walk meets more pages than the file holds";
 // Refusal to write a table whose production index was made for another language driver and
 // is not kept; placeholders: the index file's name, its driver, the table's driver (as
 // LanguageDriverText gives them).
@@ -109,9 +111,42 @@ inline constexpr char STRING_INTEGER_OUT_OF_RANGE[] =
 inline constexpr char STRING_TABLE_CUT_SHORT[] =
     "\"%s\" holds %d of the %d records its header counts; it is written only as a repair.";
 
+// ---- Damaged files ----
+// Refusal to write a table, or its memo file, whose header cannot be right: a write would go
+// where the header says and so over other records or memos; placeholders: the file's name, then
+// one of the reasons below. Every record stays readable as the header says.
+inline constexpr char STRING_TABLE_DAMAGED[] =
+    "\"%s\" is damaged: %s; it can be read but is never written.";
+// Placeholders: the length the fields take with the deletion flag, the record length stored.
+inline constexpr char STRING_DAMAGE_RECORD_LENGTH[] =
+    "its fields and deletion flag take %d bytes, its header says records of %d";
+// Placeholder: the field's name.
+inline constexpr char STRING_DAMAGE_EMPTY_FIELD[] = "field \"%s\" has length 0";
+// Placeholders: the offset where the terminator belongs, the header length stored.
+inline constexpr char STRING_DAMAGE_NO_TERMINATOR[] =
+    "its field descriptors are not closed by 0x0D at byte %d of its %d header bytes";
+// Placeholders: the header length stored, the length its descriptors give.
+inline constexpr char STRING_DAMAGE_HEADER_LENGTH[] =
+    "its header length is %d, its field descriptors give %d";
+// Placeholders: the header length stored, the file's size.
+inline constexpr char STRING_DAMAGE_HEADER_PAST_END[] =
+    "its header length is %d, the file holds %d bytes";
+// Memo file reasons. Placeholder: the block size stored.
+inline constexpr char STRING_DAMAGE_MEMO_BLOCK_SIZE[] = "its block size %d cannot hold a memo";
+// Placeholders: the next free block stored, the file's size, the block size.
+inline constexpr char STRING_DAMAGE_MEMO_NEXT_FREE[] =
+    "its next free block %d does not end its %d bytes of blocks of %d bytes";
+// Placeholders: the record number, the memo's block, the first and last block a memo can start at.
+inline constexpr char STRING_DAMAGE_MEMO_POINTER[] =
+    "record %d points at block %d, outside the memos (blocks %d to %d)";
+
 // ---- Pack ----
 // A record of the table could not be read while packing; placeholder: its record number.
 inline constexpr char STRING_PACK_READ_ERROR[] = "Cannot read record %d; the table was not packed.";
+// The packed copy, read back, differs from the table; placeholder: the record number in the
+// table of the first live record it does not hold as it was.
+inline constexpr char STRING_PACK_VERIFY_ERROR[] =
+    "The packed copy does not hold record %d as the table does; the table was not packed.";
 // The packed copy could not take the table's (or its memo file's) name; placeholders: the
 // name, the operating system's reason.
 inline constexpr char STRING_PACK_REPLACE_ERROR[] = "Cannot replace \"%s\" with its packed copy: %s";

@@ -349,6 +349,7 @@ TEST_P(DbfFileFixtureTest, ReadsTheFieldsOtherReadersSee) {
   auto file = OpenDbf(path, amReadOnly);
   EXPECT_EQ(file->TableLevel(), GetParam().Level);
   EXPECT_EQ(OurLayout(*file), DbfreadLayout(path));
+  EXPECT_EQ(file->Damage(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -413,6 +414,7 @@ TEST_F(DbfFileOpenTest, TablesPythonDbfWritesAtTestTime) {
     EXPECT_EQ(file->TableLevel(), c.Level) << c.Path;
     EXPECT_EQ(file->FileCodePage(), c.CodePage) << c.Path;
     EXPECT_EQ(OurLayout(*file), DbfreadLayout(c.Path)) << c.Path;
+    EXPECT_EQ(file->Damage(), "") << c.Path;
   }
   auto vfpFile = OpenDbf(vfp, amReadOnly);
   ASSERT_NE(vfpFile->NullField(), nullptr);

@@ -379,7 +379,10 @@ TEST_F(DamagedIndexTest, NdxDamageGivesAClearError) {
          PatchLE32(b, kRoot, 4);
          for (size_t i = 0; i < 5; ++i) PatchLE32(b, kRoot + 4 + 88 * i, 9);
        },
-       STRING_INDEX_WALK_TOO_LONG},
+       Format(STRING_INDEX_PAGE_TWICE, 9)},
+      {"two parents share a page", [](TBytes& b) { PatchLE32(b, kRoot + 4 + 88, 3); }, Format(STRING_INDEX_PAGE_TWICE, 3)},
+      {"an inner page without its first pointer reads as a leaf of no records",
+       [](TBytes& b) { PatchLE32(b, kRoot + 4, 0); }, Format(STRING_INDEX_PAGE_BAD_ENTRY, 10)},
       {"entry size too small for the key", [](TBytes& b) { PatchLE16(b, 18, 8); },
        Format(STRING_INDEX_BAD_TAG, FDir.File("x.ndx"))},
       {"numeric key of 10 bytes", [](TBytes& b) { b[9] = 'N'; PatchLE16(b, 12, 10); },
@@ -411,6 +414,7 @@ TEST_F(DamagedIndexTest, MdxDamageGivesAClearError) {
       {"unknown key type", [](TBytes& b) { b[4 * 512 + 9] = 'X'; }, Format(STRING_INDEX_BAD_TAG, "NAME")},
       {"root beyond the end", [](TBytes& b) { PatchLE32(b, 4 * 512, 5000); }, Format(STRING_INDEX_PAGE_OUTSIDE, 5000)},
       {"root page overfull", [](TBytes& b) { PatchLE32(b, 10 * 512, 43); }, Format(STRING_INDEX_PAGE_OVERFULL, 10)},
+      {"root at its own tag header", [](TBytes& b) { PatchLE32(b, 4 * 512, 4); }, Format(STRING_INDEX_PAGE_IS_HEADER, 4)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

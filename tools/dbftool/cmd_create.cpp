@@ -148,6 +148,7 @@ void PackTable(const TTableOptions& options) {
   if (table.ForceClose()) throw EToolError(Format("\"%s\" is not a table the engine can use.", fileName));
   if (met && options.LocaleMismatch.empty())
     throw EToolError(LocaleMismatchText(*met) + " " + kLocaleMismatchChoices);
+  RefuseDamaged(table);
   RefuseCutShort(table, fileName, options.Repair);
   const std::vector<std::string>& ndxFiles = options.NdxFiles;
   // The pack rebuilds every index the table has open: the production MDX, and these.

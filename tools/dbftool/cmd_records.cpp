@@ -43,9 +43,23 @@ void Append(const TEditOptions& options) {
   std::cout << table.Dataset().PhysicalRecNo() << '\n';
 }
 
+// A value the table refuses stops the command before the record is locked: locking a record
+// of a table with a _DBASELOCK field writes its stamp and dates the header. So the values are
+// tried first on a new record that is never posted (memos are written only by a post).
+void TryValues(TOpenTable& table, const std::vector<std::pair<TField*, TJson>>& values) {
+  table.Dataset().Append();
+  struct TCancel {
+    TDbf& Dataset;
+    ~TCancel() { Dataset.Cancel(); }
+  } cancel{table.Dataset()};
+  for (const auto& [field, value] : values) table.SetValue(*field, value);
+}
+
 void Set(const TEditOptions& options) {
   TOpenTable table(options.Table, true);
   const auto values = ResolveAssignments(table, options.Assignments);
+  table.GotoRecord(options.RecNo);
+  TryValues(table, values);
   table.GotoRecord(options.RecNo);
   table.Dataset().Edit();
   StoreAndPost(table, values);

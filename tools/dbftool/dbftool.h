@@ -96,6 +96,9 @@ void AddRepairOption(CLI::App& command, bool& repair);
 // EToolError, naming both counts and --repair, for a table cut short when no repair was asked
 // for: a write would erase the only sign of the missing records.
 void RefuseCutShort(TDbfFile& file, const std::string& fileName, bool repair);
+// EToolError with the engine's words for a damaged table or memo file, which no write may touch
+// (the dataset takes such a table as read-only, which would say less).
+void RefuseDamaged(const TDbfFile& file);
 
 // One table open through TDbf, with its fields' own translation off (see the top of this file).
 class TOpenTable {

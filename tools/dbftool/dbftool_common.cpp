@@ -99,6 +99,10 @@ void RefuseCutShort(TDbfFile& file, const std::string& fileName, bool repair) {
                           fileName, file.CountRecords(), file.HeaderRecordCount()));
 }
 
+void RefuseDamaged(const TDbfFile& file) {
+  if (!file.Damage().empty()) throw EToolError(file.Damage());
+}
+
 TOpenTable::TOpenTable(const TTableOptions& options, bool writable, bool exclusive) {
   // The engine takes its default code page from the ANSI one when the first dataset is made.
   CheckCodePage(options.AnsiCodePage);
@@ -137,6 +141,7 @@ TOpenTable::TOpenTable(const TTableOptions& options, bool writable, bool exclusi
     throw EToolError(Format("\"%s\" is not a table the engine can use.", options.FileName));
   if (writable && FLocaleMismatch && options.LocaleMismatch.empty())
     throw EToolError(LocaleMismatchText(*FLocaleMismatch) + " " + kLocaleMismatchChoices);
+  if (writable) RefuseDamaged(File());
   if (writable) RefuseCutShort(File(), options.FileName, options.Repair);
 
   // Filters compare text after the engine's translation: let it read the same code page.
