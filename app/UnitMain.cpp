@@ -17,12 +17,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/dependent_amounts.h"
 #include "app/find_bar.h"
 #include "app/findings_panel.h"
 #include "app/guarded.h"
 #include "app/list_check.h"
 #include "app/list_print.h"
 #include "app/list_read_only.h"
+#include "app/list_totals.h"
 #include "app/list_undo.h"
 #include "app/ordered_dbf.h"
 #include "app/persian_field_codec.h"
@@ -145,8 +147,7 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
   layout->addWidget(sdbgW, 1);
   btnCheck = new QPushButton(Q("بررسی ليست"), Panel1);
   btnCheck->setObjectName("btnCheck");
-  btnTotals = new QPushButton(Q("محاسبه جمع‌ها"), Panel1);
-  btnTotals->setObjectName("btnTotals");
+  Totals = std::make_unique<TListTotals>(*this, Panel1);
   Findings = std::make_unique<TFindingsPanel>(*this, this);
   layout->addWidget(Findings->lvFindings);
   Check = std::make_unique<TListCheck>(*this);
@@ -200,8 +201,6 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateControls() {
   });
   connect(cbOpr, &QComboBox::activated, this, [this] { Guarded([&] { cbValueChange(cbOpr); }); });
   connect(btnCheck, &QPushButton::clicked, this, [this] { Guarded([&] { btnCheckClick(btnCheck); }); });
-  connect(btnTotals, &QPushButton::clicked, this,
-          [this] { Guarded([&] { btnTotalsClick(btnTotals); }); });
   connect(btnFolderLists, &QPushButton::clicked, this,
           [this] { Guarded([&] { btnFolderListsClick(btnFolderLists); }); });
   sdbgK->OnKeyDown = [this](TDBGrid* Sender, uint16_t& Key, TShiftState Shift) {
@@ -270,7 +269,7 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::PlaceTopPanelControls() {
   cbOpr->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   SpeedButton1->setFixedSize(23, 22);
   for (QWidget* control : std::initializer_list<QWidget*>{
-           Label1, SpeedButton1, eFile, Label17, cbField, cbOpr, cbValue, btnCheck, btnTotals})
+           Label1, SpeedButton1, eFile, Label17, cbField, cbOpr, cbValue, btnCheck, Totals->btnTotals})
     row->addWidget(control, control == eFile ? 1 : 0);
 }
 

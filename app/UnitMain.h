@@ -12,6 +12,7 @@
 #include <vector>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "app/file_dialog.h"
@@ -42,6 +43,8 @@ class TSheetTransfer;
 class TListReadOnly;
 class TListCheck;
 class TWindowSettings;
+class TListTotals;
+class TDependentAmounts;
 
 // The status line's word on a filter value no row can match: the first character in it that a
 // list cannot hold.
@@ -65,7 +68,6 @@ public:
   QComboBox* cbField;          // the worker filter's column, from the worker grid's titles
   QComboBox* cbOpr;            // the worker filter's operator, for the column's type
   QPushButton* btnCheck;   // "بررسی ليست": runs the list checker
-  QPushButton* btnTotals;  // "محاسبه جمع‌ها": writes the header totals the rows give
   TListPrint* Print;       // "چاپ ليست": preview, print, PDF (list_print.h); its button beside these
   QPushButton* btnFolderLists;  // "ليست‌های يک پوشه": every list under a folder, read and checked
   TDBGrid* sdbgK;              // the header table's grid (dsDSKKAR), one row tall
@@ -76,12 +78,14 @@ public:
   // ---- Features, each owning its controls and state (their headers say what each does)
   std::unique_ptr<TFindingsPanel> Findings;  // lvFindings under the grids
   std::unique_ptr<TListCheck> Check;         // btnCheck's check, off the window's thread
+  std::unique_ptr<TListTotals> Totals;       // btnTotals in the top panel
   std::unique_ptr<TSheetTransfer> Sheets;    // btnExport, btnImport beside the status line
   std::unique_ptr<TListUndo> Undo;           // btnUndo in the tool bar, Ctrl+Z
   std::unique_ptr<TFindBar> FindBar;         // eFind in the tool bar, Ctrl+F, F3
   std::unique_ptr<TSortOrder> Sort;          // clicks on the worker grid's titles
-  std::unique_ptr<TListReadOnly> ReadOnly;   // a list cut short or not writable
   std::unique_ptr<TWindowSettings> Settings; // size, column widths, the last list
+  std::unique_ptr<TListReadOnly> ReadOnly;   // a list cut short or not writable
+  std::unique_ptr<TDependentAmounts> Amounts;  // a row's amounts after days or wages change (F4)
   TListFolderDialog* FolderLists = nullptr;  // a child of the window, made on first use
   QWidget* ToolBar;                          // under the worker grid: eFind and btnUndo
 
@@ -120,10 +124,9 @@ public:
 
   // Rebuilds the field chooser from the worker grid's columns and re-applies the filter.
   void FillFieldChooser();
-  // The list checker and the totals (UnitMain_check.cpp). Both post a pending edit first, so
-  // they read what the grids show.
+  // The list checker (UnitMain_check.cpp). It posts a pending edit first, so it reads what the
+  // grids show.
   void btnCheckClick(QObject* Sender);
-  void btnTotalsClick(QObject* Sender);
   // Shows the lists of a folder (UnitMain_folder.cpp); a row's list opens in this window.
   void btnFolderListsClick(QObject* Sender);
 
@@ -165,12 +168,20 @@ private:
   // Lays the top panel's controls out in one right-to-left row (a QHBoxLayout on Panel1, to
   // which later controls are added).
   void PlaceTopPanelControls();
-  // Probes the worker table for the schema, binds and shows that variant, opens both tables.
+  // The field names of a table, read through the read-only probe.
+  std::set<std::string> FieldNamesOf(const std::string& folder, const std::string& tableName);
+  // Probes the worker table for the schema, binds and shows that variant with the extra columns
+  // the files have, opens both tables.
   void OpenPair(const std::string& folder, const std::string& headerName,
                 const std::string& workerName);
   // Filter inputs as the filter reads them: Windows-1256 bytes. The typed value is nothing
-  // when it holds a character Windows-1256 lacks, which no stored text can contain.
+  // when it holds a character Windows-1256 lacks, which no stored text can contain, or, for a
+  // number column, when it is no number the column can hold: it matches no row then.
   std::optional<std::string> TypedValue() const;
+  // The characters the filter's number column holds, from the open table's field.
+  int FilterFieldWidth() const;
+  // The status line's word on a typed value TypedValue refuses.
+  QString FilterRefusal() const;
   std::string OperatorText() const;
   void SetOperators(TFilterClass filterClass);
 
@@ -189,7 +200,7 @@ private:
   void FilterRecordPosted(TDataSet* DataSet);
   // After a worker record was posted: filter, find results and sort order follow it.
   void WorkerPosted(TDataSet* DataSet);
-  // Keys of the list tools in the grids (Ctrl+Z, Ctrl+F, F3); true when the key was taken.
+  // Keys of the list tools in the grids (Ctrl+Z, Ctrl+F, F3, F4); true when the key was taken.
   bool ListToolKey(uint16_t Key, TShiftState Shift);
 
   std::vector<std::function<void()>> FListLeft;  // what WhenListLeft was given

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "app/UnitMain.h"
+#include "app/dependent_amounts.h"
 #include "app/find_bar.h"
 #include "app/list_read_only.h"
 #include "engine/dbf.h"
@@ -39,14 +40,15 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::DSKWOR1AfterDelete(TDataSet*) 
 void TfrmCollectiveSecurityInsuranceFloppyEditor::dsDSKWORDataChange(TDataSource*, TField*) {
   TDataSet* worker = dsDSKWOR.DataSet();
   if (!worker || worker->State() != dsBrowse) return;
-  // A filter value no row can match leaves no position to show, and the user needs to know why.
+  // A filter value refused leaves no position to show, and the user needs to know why.
   if (worker->Filtered() && !TypedValue()) {
-    pRecCount->setText(UnmatchableFilterReason(cbValue->text()));
+    pRecCount->setText(FilterRefusal());
     return;
   }
   pRecCount->setText(QString("     %1%2%3")
                          .arg(worker->RecNo())
                          .arg(QString::fromUtf8(" از "))
                          .arg(worker->RecordCount()) +
-                     FilterCountText() + FindBar->StatusText() + ReadOnly->StatusText());
+                     Amounts->StatusText() + FilterCountText() + FindBar->StatusText() +
+                     ReadOnly->StatusText());
 }

@@ -8,9 +8,11 @@
 #include <atomic>
 
 #include "app/UnitMain.h"
+#include "app/year_field.h"
 #include "app/ordered_dbf.h"
 #include "codec/win1256.h"
 #include "engine/dbf.h"
+#include "engine/dbf_dbffile.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dbgrid.h"
@@ -233,11 +235,34 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::FilterRecordPosted(TDataSet* D
 }
 
 std::optional<std::string> TfrmCollectiveSecurityInsuranceFloppyEditor::TypedValue() const {
+  std::string value;
   try {
-    return FilterValueOf(QStringToDisplay(cbValue->text()));
+    value = FilterValueOf(QStringToDisplay(cbValue->text()));
   } catch (const EWin1256Error&) {
     return std::nullopt;
   }
+  if (FFilterField && FFilterClass == fcNumber && !value.empty() &&
+      !FilterNumberFits(cbOpr->currentIndex(), value, FilterFieldWidth()))
+    return std::nullopt;
+  return value;
+}
+
+int TfrmCollectiveSecurityInsuranceFloppyEditor::FilterFieldWidth() const {
+  // Wider than any whole number while the width cannot be read.
+  constexpr int kAnyWidth = 20;
+  if (IsListYearField(FFilterField->FieldName())) return kListYearWidth;  // typed as 1404
+  const auto* table = dynamic_cast<const TDbf*>(FFilterField->DataSet());
+  if (!table || !table->DbfFile()) return kAnyWidth;
+  const TDbfFieldDef* def = table->DbfFile()->FieldDefs().FindByName(FFilterField->FieldName());
+  return def ? def->Size() : kAnyWidth;
+}
+
+QString TfrmCollectiveSecurityInsuranceFloppyEditor::FilterRefusal() const {
+  if (QString reason = UnmatchableFilterReason(cbValue->text()); !reason.isEmpty()) return reason;
+  return QString::fromUtf8("«%1» در ستون «%2» جا نمي گيرد: اين ستون عدد درستي تا %3 رقم دارد؛ "
+                           "هيچ رديفي نشان داده نمي شود.")
+      .arg(cbValue->text().trimmed(), cbField->currentText().trimmed())
+      .arg(FilterFieldWidth());
 }
 
 std::string TfrmCollectiveSecurityInsuranceFloppyEditor::OperatorText() const {

@@ -8,6 +8,8 @@
 #include "app/UnitMain.h"
 #include "app/list_read_only.h"
 #include "app/window_settings.h"
+#include "app/persian_field_codec.h"
+#include "app/year_field.h"
 #include "list/list_pair.h"
 #include "dialogs/sdialogs.h"
 #include "engine/dbf.h"
@@ -32,14 +34,15 @@ std::string OpeningFolder(const std::string& folder) {
 }
 
 // A number is typed up to the width its column has in this file: other writers narrow the
-// list's columns, and a wider number would only be refused when the row is written.
+// list's columns, and a wider number would only be refused when the row is written. A year is
+// typed in the four digits it is shown in.
 void TypeNumbersWithinTheFile(TDbf& dataSet) {
   const TDbfFieldDefs& columns = dataSet.DbfFile()->FieldDefs();
   for (int i = 0; i < dataSet.FieldCount(); ++i) {
     TField* field = dataSet.Fields()[i];
     const TDbfFieldDef* column = columns.FindByName(field->FieldName());
     if (column && (column->NativeFieldType() == 'N' || column->NativeFieldType() == 'F'))
-      field->SetDisplayWidth(column->Size());
+      field->SetDisplayWidth(IsListYearField(field->FieldName()) ? kListYearWidth : column->Size());
   }
 }
 
@@ -81,29 +84,47 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::eFileChange(QObject*) {
   FillFieldChooser();
 }
 
+std::set<std::string> TfrmCollectiveSecurityInsuranceFloppyEditor::FieldNamesOf(
+    const std::string& folder, const std::string& tableName) {
+  tmpDBF->SetFilePath(folder);
+  tmpDBF->SetTableName(tableName);
+  tmpDBF->Open();
+  std::set<std::string> names;
+  for (int i = 0; i < tmpDBF->FieldCount(); ++i) names.insert(tmpDBF->Fields()[i]->FieldName());
+  tmpDBF->Close();
+  return names;
+}
+
 void TfrmCollectiveSecurityInsuranceFloppyEditor::OpenPair(const std::string& folder,
                                                           const std::string& headerName,
                                                           const std::string& workerName) {
-  tmpDBF->SetFilePath(folder);
-  tmpDBF->SetTableName(workerName);
-  tmpDBF->Open();
-  try {
-    const bool newer = tmpDBF->FindField("DSW_BDATE") != nullptr;
-    dsDSKWOR.SetDataSet(newer ? DSKWOR1.get() : DSKWOR0.get());
-    dsDSKKAR.SetDataSet(newer ? DSKKAR1.get() : DSKKAR0.get());
-    for (int i = 0; i < sdbgW->Columns().Count(); ++i) {
-      TColumn* column = sdbgW->Columns()[i];
-      if (IsNewerOnlyWorkerColumn(column->FieldName())) column->SetVisible(newer);
-    }
-    for (int i = 0; i < sdbgK->Columns().Count(); ++i) {
-      TColumn* column = sdbgK->Columns()[i];
-      if (IsNewerOnlyHeaderColumn(column->FieldName())) column->SetVisible(newer);
-    }
-  } catch (...) {
-    tmpDBF->Close();
-    throw;
+  const std::set<std::string> workerFields = FieldNamesOf(folder, workerName);
+  const bool newer = workerFields.count(kNewerSchemaMarker) > 0;
+  const std::set<std::string> headerFields =
+      newer ? FieldNamesOf(folder, headerName) : std::set<std::string>();
+  dsDSKWOR.SetDataSet(newer ? DSKWOR1.get() : DSKWOR0.get());
+  dsDSKKAR.SetDataSet(newer ? DSKKAR1.get() : DSKKAR0.get());
+  // The newest layout's extra columns are fields of the datasets only where the files have them.
+  FFilterField = nullptr;
+  const TCodecFieldHook codec = [](TField* field) { BindPersianCodec(*field); };
+  auto inWorker = [&](const std::string& name) { return workerFields.count(name) > 0; };
+  auto inHeader = [&](const std::string& name) { return headerFields.count(name) > 0; };
+  if (newer) {
+    DeclareWorkerFields(*DSKWOR1, TListSchema::Newer, codec, inWorker);
+    DeclareHeaderFields(*DSKKAR1, TListSchema::Newer, codec, inHeader);
   }
-  tmpDBF->Close();
+  for (int i = 0; i < sdbgW->Columns().Count(); ++i) {
+    TColumn* column = sdbgW->Columns()[i];
+    const std::string& name = column->FieldName();
+    if (IsExtraWorkerColumn(name)) column->SetVisible(inWorker(name));
+    else if (IsNewerOnlyWorkerColumn(name)) column->SetVisible(newer);
+  }
+  for (int i = 0; i < sdbgK->Columns().Count(); ++i) {
+    TColumn* column = sdbgK->Columns()[i];
+    const std::string& name = column->FieldName();
+    if (IsExtraHeaderColumn(name)) column->SetVisible(inHeader(name));
+    else if (IsNewerOnlyHeaderColumn(name)) column->SetVisible(newer);
+  }
 
   auto* header = static_cast<TDbf*>(dsDSKKAR.DataSet());
   auto* worker = static_cast<TDbf*>(dsDSKWOR.DataSet());

@@ -1,6 +1,7 @@
 // The window's features beside the grids, made and wired here: the tool bar under the worker
-// grid (undo button, find box), the sort order, the read-only state, the keys that reach the
-// tools from the grids, and what follows a posted worker record.
+// grid (undo button, find box), the sort order, the read-only state, the offer of a row's
+// dependent amounts, the keys that reach the tools from the grids, and what follows a posted
+// worker record.
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,8 +9,10 @@
 #include <QVBoxLayout>
 
 #include "app/UnitMain.h"
+#include "app/dependent_amounts.h"
 #include "app/find_bar.h"
 #include "app/list_read_only.h"
+#include "app/list_totals.h"
 #include "app/list_undo.h"
 #include "app/sort_order.h"
 #include "engine/dbf.h"
@@ -31,14 +34,18 @@ void TfrmCollectiveSecurityInsuranceFloppyEditor::CreateListTools() {
   auto* box = static_cast<QVBoxLayout*>(layout());
   box->insertWidget(box->indexOf(pRecCount), ToolBar);
 
-  Undo->OnPosted = [this](TDataSet* DataSet) {
-    if (DataSet == dsDSKWOR.DataSet()) WorkerPosted(DataSet);
+  Amounts = std::make_unique<TDependentAmounts>(*this);
+  Undo->OnPosted = [this](TDataSet* DataSet, const TFieldValues* editedFrom) {
+    if (DataSet != dsDSKWOR.DataSet()) return;
+    Amounts->RowPosted(DataSet, editedFrom);
+    WorkerPosted(DataSet);
   };
   for (TDbf* header : {DSKKAR1.get(), DSKKAR0.get()}) Undo->Watch(*header, *sdbgK);
   for (TDbf* worker : {DSKWOR1.get(), DSKWOR0.get()}) Undo->Watch(*worker, *sdbgW);
   Sort = std::make_unique<TSortOrder>(*this);
   Sort->OnOrderChanged = [this] { FindBar->Forget(); };
   ReadOnly = std::make_unique<TListReadOnly>(*this);
+  Totals->BeforeWrite = [this] { ReadOnly->RefuseWhileReadOnly(); };
   CreateFilterRun();
 }
 
@@ -56,6 +63,7 @@ bool TfrmCollectiveSecurityInsuranceFloppyEditor::ListToolKey(uint16_t Key, TShi
     FindBar->FindNext();
     return true;
   }
+  if (Key == VK_F4 && (Shift & (ssCtrl | ssShift | ssAlt)) == 0) return Amounts->Apply();
   return false;
 }
 

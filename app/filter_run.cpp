@@ -22,8 +22,11 @@ std::optional<TFilterResult> EvaluateFilter(const TWorkerTable& table, const TFi
   worker.SetReadOnly(true);
   worker.SetFilePath(table.Folder);
   worker.SetTableName(table.TableName);
-  // The codec fields read as the window shows them.
-  DeclareWorkerFields(worker, table.Schema, [](TField* field) { BindPersianDisplay(*field); });
+  // The codec fields read as the window shows them; an extra column filtered by is one the
+  // window found in this file.
+  DeclareWorkerFields(
+      worker, table.Schema, [](TField* field) { BindPersianDisplay(*field); },
+      [&settings](const std::string& name) { return name == settings.FieldName; });
   worker.Open();
   struct TClose {
     TDbf& Dataset;

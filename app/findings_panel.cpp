@@ -6,6 +6,7 @@
 
 #include "app/guarded.h"
 #include "app/list_fields.h"
+#include "app/record_bookmark.h"
 #include "engine/dbf.h"
 #include "platform/db/datasource.h"
 #include "platform/ui/dbgrid.h"
@@ -89,7 +90,15 @@ void TFindingsPanel::lvFindingsActivate(QTreeWidgetItem* Item) {
   TDBGrid& grid = finding.Table == TListTable::Header ? FWindow.HeaderGrid() : FWindow.WorkerGrid();
   auto* dataSet = static_cast<TDbf*>(grid.DataSource()->DataSet());
   if (!dataSet || !dataSet->Active()) return;
-  dataSet->SetRecNo(finding.RecNo);
+  // A finding names a record of the file: sought by its number, whatever order the grid shows.
+  try {
+    dataSet->GotoBookmark(BookmarkOfRecord(finding.RecNo));
+  } catch (const std::exception&) {
+    FWindow.ShowStatus(QString::fromUtf8("رديف %1 با فيلتر فعلي ديده نمي شود؛ فيلتر را پاك كنيد "
+                                         "تا به آن برسيد.")
+                           .arg(finding.RecNo));
+    return;
+  }
   for (int i = 0; i < grid.Columns().Count(); ++i)
     if (grid.Columns()[i]->FieldName() == finding.Field && grid.Columns()[i]->Visible())
       grid.SetSelectedIndex(i);

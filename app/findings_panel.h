@@ -1,7 +1,8 @@
 // The findings panel under the grids (lvFindings): the list checker's findings, or a sheet
 // import's, one row each with severity, row, column and message; hidden while it has none. A
-// checker finding, activated (double-click or Enter), moves its table's grid to the record and
-// column; a sheet's rows are not the grids' records and move nothing. GUI thread only.
+// checker finding, activated (double-click or Enter), moves its table's grid to the record it
+// names and its column, in whatever order the grid shows (the status line says so when the
+// filter hides the record); a sheet's rows are not the grids' records and move nothing. GUI thread only.
 #pragma once
 
 #include <vector>

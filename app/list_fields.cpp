@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/year_field.h"
 #include "codec/win1256.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/dbgrid.h"
@@ -26,7 +27,8 @@ const TColumnDecl kHeaderColumns[] = {
     {"DSK_TMAH", 99},  {"DSK_TMAZ", 101},  {"DSK_TMASH", 180}, {"DSK_TTOTL", 240},
     {"DSK_TBIME", 94}, {"DSK_TKOSO", 0},   {"DSK_BIC", 0},     {"DSK_RATE", 0},
     {"DSK_ADRS", 0},   {"DSK_KIND", 0},    {"DSK_LISTNO", 0},  {"DSK_DISC", 0},
-    {"DSK_PRATE", 0},  {"DSK_BIMH", 94},   {"MON_PYM", 0},
+    {"DSK_PRATE", 0},  {"DSK_BIMH", 94},   {"MON_PYM", 0},    {"DSK_INC", 94},
+    {"DSK_SPOUSE", 94},
 };
 
 const TColumnDecl kWorkerColumns[] = {
@@ -36,7 +38,7 @@ const TColumnDecl kWorkerColumns[] = {
     {"DSW_MASH", 178}, {"DSW_TOTL", 240},  {"DSW_BIME", 92},   {"DSW_PRATE", 47},
     {"DSW_DNAME", 65}, {"DSW_IDNO", 54},   {"DSW_IDPLC", 86},  {"DSW_IDATE", 60},
     {"DSW_BDATE", 60}, {"DSW_SEX", 60},    {"DSW_NAT", 60},    {"DSW_YY", 0},
-    {"DSW_MM", 0},
+    {"DSW_MM", 0},     {"DSW_INC", 92},    {"DSW_SPOUSE", 92},
 };
 
 // Whole numbers take the narrowest integer field their width allows, as the engine's own
@@ -48,14 +50,29 @@ std::unique_ptr<TField> MakeField(const TListField& decl) {
   return std::make_unique<TLargeintField>(decl.Name);
 }
 
+// The schema's field of that name, or one of the extra columns newer files carry.
+const TListField* FindAnyListField(TListTable table, std::string_view name) {
+  if (const TListField* field = FindListField(table, name)) return field;
+  for (const TListField& field : ListExtraFields(table))
+    if (name == field.Name) return &field;
+  return nullptr;
+}
+
+void DeclareField(TDataSet& dataSet, const TListField& decl, const TCodecFieldHook& hook) {
+  TField* field = dataSet.Fields().Add(MakeField(decl));
+  field->SetDisplayLabel(Utf8ToWin1256(decl.Title));
+  if (decl.Persian && hook) hook(field);
+  if (IsListYearField(decl.Name)) BindListYear(*field);
+}
+
 void Declare(TDataSet& dataSet, TListTable table, TListSchema schema,
-             const TCodecFieldHook& hook) {
-  for (const TListField& decl : ListFields(table)) {
-    if (decl.NewerOnly && schema == TListSchema::Older) continue;
-    TField* field = dataSet.Fields().Add(MakeField(decl));
-    field->SetDisplayLabel(Utf8ToWin1256(decl.Title));
-    if (decl.Persian && hook) hook(field);
-  }
+             const TCodecFieldHook& hook, const TFileHasField& fileHas) {
+  dataSet.Fields().Clear();
+  for (const TListField& decl : ListFields(table))
+    if (!decl.NewerOnly || schema == TListSchema::Newer) DeclareField(dataSet, decl, hook);
+  if (schema == TListSchema::Older || !fileHas) return;
+  for (const TListField& decl : ListExtraFields(table))
+    if (fileHas(decl.Name)) DeclareField(dataSet, decl, hook);
 }
 
 // The designed width, grown with a font wider than the design's and to the width the title
@@ -77,7 +94,7 @@ void DeclareColumns(TDBGrid& grid, const TColumnDecl (&columns)[C], TListTable t
   for (const TColumnDecl& decl : columns) {
     TColumn* column = grid.Columns().Add();
     column->SetFieldName(decl.FieldName);
-    const TListField* field = FindListField(table, decl.FieldName);
+    const TListField* field = FindAnyListField(table, decl.FieldName);
     if (!field) continue;
     column->SetTitleCaption(Utf8ToWin1256(field->Title));
     if (const int width = ColumnWidth(grid, decl, *field); width > 0) column->SetWidth(width);
@@ -85,18 +102,24 @@ void DeclareColumns(TDBGrid& grid, const TColumnDecl (&columns)[C], TListTable t
 }
 
 bool IsNewerOnly(TListTable table, const std::string& fieldName) {
-  const TListField* field = FindListField(table, fieldName);
+  const TListField* field = FindAnyListField(table, fieldName);
   return field && field->NewerOnly;
+}
+
+bool IsExtra(TListTable table, const std::string& fieldName) {
+  return FindAnyListField(table, fieldName) && !FindListField(table, fieldName);
 }
 
 }  // namespace
 
-void DeclareHeaderFields(TDataSet& dataSet, TListSchema schema, const TCodecFieldHook& hook) {
-  Declare(dataSet, TListTable::Header, schema, hook);
+void DeclareHeaderFields(TDataSet& dataSet, TListSchema schema, const TCodecFieldHook& hook,
+                         const TFileHasField& fileHas) {
+  Declare(dataSet, TListTable::Header, schema, hook, fileHas);
 }
 
-void DeclareWorkerFields(TDataSet& dataSet, TListSchema schema, const TCodecFieldHook& hook) {
-  Declare(dataSet, TListTable::Worker, schema, hook);
+void DeclareWorkerFields(TDataSet& dataSet, TListSchema schema, const TCodecFieldHook& hook,
+                         const TFileHasField& fileHas) {
+  Declare(dataSet, TListTable::Worker, schema, hook, fileHas);
 }
 
 void DeclareHeaderColumns(TDBGrid& grid) { DeclareColumns(grid, kHeaderColumns, TListTable::Header); }
@@ -107,6 +130,13 @@ bool IsNewerOnlyHeaderColumn(const std::string& fieldName) {
 }
 bool IsNewerOnlyWorkerColumn(const std::string& fieldName) {
   return IsNewerOnly(TListTable::Worker, fieldName);
+}
+
+bool IsExtraHeaderColumn(const std::string& fieldName) {
+  return IsExtra(TListTable::Header, fieldName);
+}
+bool IsExtraWorkerColumn(const std::string& fieldName) {
+  return IsExtra(TListTable::Worker, fieldName);
 }
 
 QString ColumnTitle(const TDBGrid& grid, const std::string& fieldName) {

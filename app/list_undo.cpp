@@ -39,13 +39,17 @@ void TListUndo::Watch(TDataSet& table, TDBGrid& grid) {
   table.AfterCancel = [this](TDataSet* DataSet) { FEditedFrom.erase(DataSet); };
   table.AfterPost = [this](TDataSet* DataSet) {
     // A new header row has no earlier state to go back to: only edits are journaled.
+    TFieldValues editedFrom;
+    bool edited = false;
     if (auto from = FEditedFrom.find(DataSet); from != FEditedFrom.end()) {
-      if (!FUndoing)
+      edited = !FUndoing;
+      if (edited)
         FUndo.Record(DataSet, static_cast<TDbf*>(DataSet)->PhysicalRecNo(), from->second,
                      ValuesOf(*DataSet));
+      editedFrom = std::move(from->second);
       FEditedFrom.erase(from);
     }
-    if (OnPosted) OnPosted(DataSet);
+    if (OnPosted) OnPosted(DataSet, edited ? &editedFrom : nullptr);
   };
   grid.RowMarked = [this, &grid] {
     auto* shown = static_cast<TDbf*>(grid.DataSource()->DataSet());

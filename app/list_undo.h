@@ -23,8 +23,9 @@ public:
 
   QPushButton* btnUndo;  // takes back the last posted change of a row (Ctrl+Z)
 
-  // Runs after any row of a watched table was posted, an undo's own write too.
-  std::function<void(TDataSet* DataSet)> OnPosted;
+  // Runs after any row of a watched table was posted, an undo's own write too; `editedFrom`
+  // holds the row's values as a clerk's edit began, nullptr for a new row and an undo's write.
+  std::function<void(TDataSet* DataSet, const TFieldValues* editedFrom)> OnPosted;
 
   // Journals the edits of `table`, whose rows `grid` shows (it marks the changed ones). Takes
   // the table's AfterEdit, AfterCancel and AfterPost events.

@@ -1,14 +1,9 @@
 #include "app/ordered_dbf.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <numeric>
 #include <utility>
-#include <filesystem>
-
-#include "engine/dbf_idxfile.h"
 
 namespace {
 
@@ -16,76 +11,72 @@ TDbfRecordHeader& HeaderOf(TRecordBuffer buffer) {
   return *reinterpret_cast<TDbfRecordHeader*>(buffer);
 }
 
-// A new, empty file in the system's temporary folder for the index; its name.
-std::string NewTemporaryIndexName() {
-  std::string name = (std::filesystem::temp_directory_path() / "listorder-XXXXXX.ndx").string();
-  const int handle = mkstemps(name.data(), 4);
-  if (handle < 0) throw EDbfError("Cannot create a temporary index file in " +
-                                  std::filesystem::temp_directory_path().string());
-  close(handle);
-  return name;
-}
-
 }  // namespace
 
 TOrderedDbf::TOrderedDbf(std::string name) : TDbf(std::move(name)) {}
 
-TOrderedDbf::~TOrderedDbf() {
-  Close();
-  DropIndex();
-}
+TOrderedDbf::~TOrderedDbf() { Close(); }
 
-void TOrderedDbf::SetOrder(const std::string& fieldName, bool descending) {
-  DropIndex();
-  FIndexFileName = NewTemporaryIndexName();
+void TOrderedDbf::SetOrder(const std::string& fieldName, const TSortKeyOf& keyOf,
+                           bool descending) {
+  TDbfFile& file = *DbfFile();
+  const TDbfFieldDef* def = file.FieldDefs().FindByName(fieldName);
+  if (!def) throw EDbfError("Field not found: " + fieldName);
+  const int field = file.FieldDefs().IndexOf(def);
+  const int32_t count = std::max(RecordCount(), 0);
+  std::vector<std::string> keys(static_cast<std::size_t>(count) + 1);
+  std::vector<uint8_t> record(static_cast<std::size_t>(file.RecordSize()));
+  // One pass from end to end: each record as it stood when read, as a reader of a shared table
+  // may take it.
+  const bool readAhead = file.ScanReadAhead();
+  file.SetScanReadAhead(true);
   try {
-    FIndex = std::make_unique<TIndexFile>(*DbfFile(), FIndexFileName);
-    FIndex->SetMode(amExclusiveCreate);
-    FIndex->OpenIndex();
-    FIndex->CreateTag(fieldName, fieldName, descending ? ixDescending : 0);
-    FIndex->RebuildTag(0);
-    ReadOrder();
+    for (int32_t recNo = 1; recNo <= count; ++recNo)
+      if (file.ReadRecordAt(recNo, record.data()) > 0)
+        keys[static_cast<std::size_t>(recNo)] = keyOf(file.FieldText(field, record.data()));
   } catch (...) {
-    DropIndex();
+    file.SetScanReadAhead(readAhead);
     throw;
   }
+  file.SetScanReadAhead(readAhead);
+  FOrder.resize(static_cast<std::size_t>(count));
+  std::iota(FOrder.begin(), FOrder.end(), 1);
+  auto keyOfRecord = [&keys](int32_t recNo) -> const std::string& {
+    return keys[static_cast<std::size_t>(recNo)];
+  };
+  if (descending)
+    std::stable_sort(FOrder.begin(), FOrder.end(),
+                     [&](int32_t a, int32_t b) { return keyOfRecord(b) < keyOfRecord(a); });
+  else
+    std::stable_sort(FOrder.begin(), FOrder.end(),
+                     [&](int32_t a, int32_t b) { return keyOfRecord(a) < keyOfRecord(b); });
+  FOrdered = true;
+  NumberPlaces();
 }
 
 void TOrderedDbf::ClearOrder() {
-  DropIndex();
-  if (FHidden) ReadOrder();
+  FOrdered = false;
+  ReadFileOrder();
   CursorPosChanged();
 }
 
 void TOrderedDbf::SetHidden(std::function<bool(int32_t recNo)> hidden) {
   FHidden = std::move(hidden);
-  if (!FIndex) ReadOrder();
+  if (!FOrdered) ReadFileOrder();
   CursorPosChanged();
 }
 
-void TOrderedDbf::DropIndex() {
-  FIndex.reset();
+void TOrderedDbf::ReadFileOrder() {
   FOrder.clear();
-  FPlaceOf.clear();
-  FPlace = 0;
-  if (!FIndexFileName.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove(FIndexFileName, ignored);
-    FIndexFileName.clear();
+  if (FHidden && Active()) {
+    FOrder.resize(static_cast<std::size_t>(std::max(RecordCount(), 0)));
+    std::iota(FOrder.begin(), FOrder.end(), 1);
   }
+  NumberPlaces();
 }
 
-void TOrderedDbf::ReadOrder() {
-  FOrder.clear();
+void TOrderedDbf::NumberPlaces() {
   FPlace = 0;
-  if (FIndex) {
-    TTagTree& tag = FIndex->Cursor();
-    tag.First();
-    while (tag.Next()) FOrder.push_back(tag.RecNo());
-  } else if (FHidden && Active()) {
-    FOrder.resize(static_cast<std::size_t>(std::max(RecordCount(), 0)));
-    for (std::size_t i = 0; i < FOrder.size(); ++i) FOrder[i] = static_cast<int32_t>(i) + 1;
-  }
   const int32_t last = FOrder.empty() ? 0 : *std::max_element(FOrder.begin(), FOrder.end());
   FPlaceOf.assign(static_cast<std::size_t>(last) + 1, 0);
   for (std::size_t i = 0; i < FOrder.size(); ++i)
@@ -162,23 +153,11 @@ void TOrderedDbf::SetRecNo(int value) {
   DoAfterScroll();
 }
 
-void TOrderedDbf::InternalPost() {
-  if (!FIndex || State() != dsEdit) return TDbf::InternalPost();
-  const int32_t recNo = HeaderOf(ActiveBuffer()).PhysRecordNo;
-  std::vector<uint8_t> before(static_cast<std::size_t>(DbfFile()->RecordSize()));
-  std::vector<uint8_t> after(before.size());
-  DbfFile()->ReadRecordAt(recNo, before.data());
-  TDbf::InternalPost();
-  DbfFile()->ReadRecordAt(recNo, after.data());
-  // The tag is not distinct, so it takes every key.
-  (void)FIndex->Update(recNo, before.data(), after.data());
-  ReadOrder();
-  TDbf::InternalGotoBookmark(&recNo);
-  FPlace = FPlaceOf[static_cast<std::size_t>(recNo)];
-}
-
 void TOrderedDbf::InternalClose() {
-  DropIndex();
+  FOrdered = false;
   FHidden = nullptr;
+  FOrder.clear();
+  FPlaceOf.clear();
+  FPlace = 0;
   TDbf::InternalClose();
 }

@@ -1,8 +1,8 @@
-// TOrderedDbf: a table dataset that can show its records in the order of one field, through a
-// temporary index of the engine's own: a one-tag NDX file in the system's temporary folder
-// (never beside the table), built when the order is asked for and removed when it ends or the
-// dataset closes. The tag's entries, walked once, give each record its place; an edit posted
-// through the dataset moves its entry in the tag, and the record takes its new place.
+// TOrderedDbf: a table dataset that can show its records in the order of one field: each
+// record's field is read once and keyed (a key that compares byte for byte in the order wanted,
+// list/sort_key.h), and the record numbers are sorted by their keys in memory. An edit posted
+// meanwhile leaves its record in the place it had, so the row a clerk is correcting does not
+// jump away; the order is read again when it is asked for again.
 //
 // It can also pass over records its owner already knows to be hidden (a filter worked out for
 // the whole table) without reading them, so that a filter that shows few rows of a large table
@@ -20,24 +20,21 @@
 #include <vector>
 
 #include "engine/dbf.h"
-
-class TIndexFile;
+#include "list/sort_key.h"
 
 class TOrderedDbf : public TDbf {
 public:
   explicit TOrderedDbf(std::string name = {});
   ~TOrderedDbf() override;
 
-  // Orders the records by the field (its key collated per the table's language driver).
-  // REQUIRES: open, browsing.
-  void SetOrder(const std::string& fieldName, bool descending);
+  // Orders the records by the field's stored text through `keyOf`; records of equal keys keep
+  // file order. REQUIRES: open, browsing.
+  void SetOrder(const std::string& fieldName, const TSortKeyOf& keyOf, bool descending);
   // Back to file order.
   void ClearOrder();
-  bool Ordered() const { return FIndex != nullptr; }
+  bool Ordered() const { return FOrdered; }
   // Records for which `hidden` answers true are passed over unread; nullptr: none.
   void SetHidden(std::function<bool(int32_t recNo)> hidden);
-  // The temporary index file while ordered.
-  const std::string& IndexFileName() const { return FIndexFileName; }
 
   void SetRecNo(int value) override;
 
@@ -47,20 +44,19 @@ protected:
   void InternalLast() override;
   void InternalGotoBookmark(const void* bookmark) override;
   void InternalSetToRecord(TRecordBuffer buffer) override;
-  void InternalPost() override;
   void InternalClose() override;
 
 private:
-  // The records walked, from first to last (the tag's, or the file's), and each one's place.
-  void ReadOrder();
-  void DropIndex();
+  // The file's records in file order, and each one's place.
+  void ReadFileOrder();
+  // Each record's place from FOrder.
+  void NumberPlaces();
 
-  bool OwnWalk() const { return FIndex || FHidden; }
+  bool OwnWalk() const { return FOrdered || FHidden; }
 
-  std::unique_ptr<TIndexFile> FIndex;
+  bool FOrdered = false;
   std::function<bool(int32_t recNo)> FHidden;
-  std::string FIndexFileName;
-  std::vector<int32_t> FOrder;
+  std::vector<int32_t> FOrder;  // the records walked, from first to last
   std::vector<int32_t> FPlaceOf;  // by physical record number; 0 when not in the order
   int32_t FPlace = 0;             // 0 before the first record, FOrder.size() + 1 after the last
 };

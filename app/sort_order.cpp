@@ -5,6 +5,7 @@
 
 #include "app/guarded.h"
 #include "app/ordered_dbf.h"
+#include "list/sort_key.h"
 #include "platform/ui/dbgrid.h"
 
 TSortOrder::TSortOrder(TListWindow& window) : FWindow(window) {
@@ -30,7 +31,7 @@ void TSortOrder::SortByColumn(int column) {
   worker->DisableControls();
   try {
     if (ordered)
-      worker->SetOrder(fieldName, descending);
+      worker->SetOrder(fieldName, ListSortKey(TListTable::Worker, fieldName), descending);
     else
       worker->ClearOrder();
     worker->First();

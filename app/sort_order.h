@@ -1,7 +1,7 @@
 // The worker grid's sort order: a click on a column's title orders the workers by it,
-// ascending, a second click descending, a third back to file order. The order comes from a
-// temporary index of the worker dataset (TOrderedDbf); the grid stays on the worker it was on,
-// and the title shows the direction. GUI thread only.
+// ascending, a second click descending, a third back to file order. Persian text is ordered as
+// read, amounts by value, dates by date (list/sort_key.h), in memory (TOrderedDbf); the grid
+// stays on the worker it was on, and the title shows the direction. GUI thread only.
 #pragma once
 
 #include <functional>

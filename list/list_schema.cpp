@@ -23,7 +23,7 @@ constexpr TListField kHeaderFields[] = {
     {"DSK_TBIME", 'N', 12, "جمع سهم بيمه شده", false, false},
     {"DSK_TKOSO", 'N', 12, "جمع سهم كارفرما", false, false},
     {"DSK_BIC", 'N', 12, "جمع بيمه بيكاري", false, false},
-    {"DSK_RATE", 'N', 5, "جمع حق بيمه", false, false},
+    {"DSK_RATE", 'N', 5, "نرخ حق بيمه", false, false},
     {"DSK_PRATE", 'N', 2, "پورسانتاژ", false, false},
     {"DSK_BIMH", 'N', 12, "حق بيمه مشاغل 4%", false, true},
     {"MON_PYM", 'C', 3, "رديف پيمان", false, true},
@@ -42,7 +42,7 @@ constexpr TListField kWorkerFields[] = {
     {"DSW_IDPLC", 'C', 30, "محل صدور", true, false},
     {"DSW_IDATE", 'C', 8, "تاريخ صدور", false, false},
     {"DSW_BDATE", 'C', 8, "تاريخ تولد", false, true},
-    {"DSW_SEX", 'C', 3, "جنيست", true, false},
+    {"DSW_SEX", 'C', 3, "جنسيت", true, false},
     {"DSW_NAT", 'C', 10, "مليت", true, false},
     {"DSW_OCP", 'C', 50, "شغل", true, false},
     {"DSW_SDATE", 'C', 8, "شروع بكار", false, false},
@@ -52,7 +52,7 @@ constexpr TListField kWorkerFields[] = {
     {"DSW_MAH", 'N', 12, "دستمزد ماهانه", false, false},
     {"DSW_MAZ", 'N', 12, "مزاياي ماهانه مشمول", false, false},
     {"DSW_MASH", 'N', 12, "جمع دستمزد و مزاياي ماهانه مشمول", false, false},
-    {"DSW_TOTL", 'N', 12, "جمع دستمزد و مزاياي ماهانه مشمولو غير مشمول", false, false},
+    {"DSW_TOTL", 'N', 12, "جمع دستمزد و مزاياي ماهانه مشمول و غير مشمول", false, false},
     {"DSW_BIME", 'N', 12, "سهم بيمه شده", false, false},
     {"DSW_PRATE", 'N', 2, "پورسانتاژ", false, false},
     {"DSW_JOB", 'C', 6, "كد شغل", false, true},
@@ -62,12 +62,12 @@ constexpr TListField kWorkerFields[] = {
 // Sums in the header, amounts in the worker table. DSW_SPOUSE is text in the organisation's
 // templates of the newest layout and in the real lists made from them.
 constexpr TListField kHeaderExtraFields[] = {
-    {kHeaderIncomeField, 'N', 12, "جمع پايه سنواتي", false, true},
+    {kHeaderIncomeField, 'N', 12, "جمع پايه سنوات", false, true},
     {kHeaderSpouseField, 'N', 12, "جمع حق تاهل", false, true},
 };
 
 constexpr TListField kWorkerExtraFields[] = {
-    {kWorkerIncomeField, 'N', 12, "پايه سنواتي", false, true},
+    {kWorkerIncomeField, 'N', 12, "پايه سنوات", false, true},
     {kWorkerSpouseField, 'C', 10, "حق تاهل", false, true, true},
 };
 

@@ -38,8 +38,15 @@ const std::pair<const char*, const char*> kHeaderDefaults[] = {
 const std::pair<const char*, const char*> kFromHeader[] = {
     {"DSW_ID", "DSK_ID"}, {"DSW_YY", "DSK_YY"}, {"DSW_MM", "DSK_MM"}, {"DSW_LISTNO", "DSK_LISTNO"}};
 
-// Titles people type for a field besides the grid's (whose "جنیست" is a misspelling).
-const std::pair<const char*, const char*> kTitleAliases[] = {{"DSW_SEX", "جنسیت"}};
+// Titles a sheet may carry for a field besides the grid's: the ones earlier exports wrote
+// before the grid's titles were mended.
+const std::pair<const char*, const char*> kTitleAliases[] = {
+    {"DSW_SEX", "جنیست"},
+    {"DSW_TOTL", "جمع دستمزد و مزایای ماهانه مشمولو غیر مشمول"},
+    {"DSK_RATE", "جمع حق بیمه"},
+    {"DSW_INC", "پایه سنواتی"},
+    {"DSK_INC", "جمع پایه سنواتی"},
+};
 
 bool IsYear(const std::string& field) { return field == "DSK_YY" || field == "DSW_YY"; }
 

@@ -22,11 +22,19 @@ enum { opEqual, opGreater, opLess, opGreaterEqual, opLessEqual, opNotEqual, opBe
 // Indexes of the text list.
 enum { opTextEqual, opStartsWith, opContains, opTextNotEqual };
 
-// A 32-bit signed integer with leading blanks and a sign; anything else counts as 0.
+// A whole number with leading blanks and a sign, as wide as the lists' amounts (twelve digits)
+// and wider; an empty field counts as 0. Typed values reach here only when they are such a
+// number (FilterNumberFits).
 int64_t NumberOf(std::string_view text) {
-  int32_t value = 0;
-  std::string trimmed = TrimLeft(text);
-  return TryStrToInt(trimmed, value) ? value : 0;
+  int64_t value = 0;
+  return TryStrToInt64(TrimLeft(text), value) ? value : 0;
+}
+
+// Whether `text` is a whole number a column of `width` characters can store.
+bool NumberFits(std::string_view text, int width) {
+  int64_t value = 0;
+  const std::string trimmed = Trim(text);
+  return TryStrToInt64(trimmed, value) && std::to_string(value).size() <= static_cast<std::size_t>(width);
 }
 
 // A date in the short date format as a day count; anything else is day 0.
@@ -135,6 +143,13 @@ std::string FilterTextOf(std::string_view text) {
 
 bool FilterTextContains(std::string_view value, std::string_view recordText) {
   return CompareText(opContains, value, recordText, false);
+}
+
+bool FilterNumberFits(int operatorIndex, std::string_view value, int width) {
+  if (value == "~") return true;
+  if (operatorIndex != opBetween) return NumberFits(value, width);
+  auto [low, high] = BoundsOf(value);
+  return NumberFits(low, width) && NumberFits(high, width);
 }
 
 bool FilterAccepts(TFilterClass filterClass, int operatorIndex, std::string_view operatorText,

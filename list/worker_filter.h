@@ -23,6 +23,12 @@ std::string FilterTextOf(std::string_view text);
 // it): the "contains" condition of the text operators.
 bool FilterTextContains(std::string_view value, std::string_view recordText);
 
+// Whether a value typed for a number column of `width` characters is one the column can hold
+// (for "between" each bound): a whole number, a sign allowed, of at most that many characters,
+// or "~". A value that fails would otherwise compare as some other number, so the filter refuses
+// it.
+bool FilterNumberFits(int operatorIndex, std::string_view value, int width);
+
 // Whether the record passes. `operatorIndex` is the selected entry of the operator list and
 // `operatorText` its trimmed text; `accept` is the answer when the condition does not decide
 // (it arrives true from the dataset).

@@ -121,6 +121,23 @@ int CompareStringA(unsigned lcid, unsigned flags, std::string_view a, std::strin
   return CompareStringCP(lcid, flags, AnsiCodePage(), a, b);
 }
 
+std::string CollationKey(unsigned lcid, std::u16string_view text) {
+  const UCollator* collator = CollatorFor(lcid, false);
+  const auto* source = reinterpret_cast<const UChar*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  std::string key(64, '\0');
+  int32_t needed = ucol_getSortKey(collator, source, length,
+                                   reinterpret_cast<uint8_t*>(key.data()),
+                                   static_cast<int32_t>(key.size()));
+  if (needed > static_cast<int32_t>(key.size())) {
+    key.resize(static_cast<std::size_t>(needed));
+    needed = ucol_getSortKey(collator, source, length, reinterpret_cast<uint8_t*>(key.data()),
+                             needed);
+  }
+  key.resize(needed > 0 ? static_cast<std::size_t>(needed) - 1 : 0);  // without ICU's final 0
+  return key;
+}
+
 void CharUpperBuff(char* text, size_t length) { MapCase(text, length, true); }
 void CharLowerBuff(char* text, size_t length) { MapCase(text, length, false); }
 

@@ -20,6 +20,10 @@ int CompareStringCP(unsigned lcid, unsigned flags, int codePage, std::string_vie
 // The same over the ANSI code page.
 int CompareStringA(unsigned lcid, unsigned flags, std::string_view a, std::string_view b);
 
+// The locale's collation key of a text: keys compare byte for byte (std::string's <) as the
+// texts collate, case and accents counting. For sorting many texts, where each is keyed once.
+std::string CollationKey(unsigned lcid, std::u16string_view text);
+
 // Case mapping of ANSI code-page bytes in place, character by character, following the user's
 // locale; a character whose mapped form is not one character of the code page stays as it is,
 // so the length never changes. Double-byte characters are left as they are.

@@ -27,6 +27,7 @@ inline constexpr uint16_t VK_DELETE = 0x2E;
 inline constexpr uint16_t VK_F1 = 0x70;
 inline constexpr uint16_t VK_F2 = 0x71;
 inline constexpr uint16_t VK_F3 = 0x72;
+inline constexpr uint16_t VK_F4 = 0x73;
 
 // The virtual-key code of the event: keys with a code on a Windows keyboard (editing and
 // navigation keys, ASCII letters and digits, function keys, modifiers); 0 for keys that have

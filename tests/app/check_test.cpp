@@ -8,11 +8,14 @@
 #include <QTreeWidget>
 
 #include "app/findings_panel.h"
+#include "app/list_undo.h"
+#include "app/sort_order.h"
 #include "codec/iransystem.h"
 #include "codec/win1256.h"
 #include "engine/dbf.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/dbgrid.h"
+#include "app/list_totals.h"
 #include "tests/app/editor_fixture.h"
 
 namespace {
@@ -49,7 +52,7 @@ TEST_F(CheckTest, FindingsOfABrokenListAndTheCellTheyPointAt) {
   ASSERT_EQ(panel.topLevelItemCount(), 3);
   const struct {
     QString Row, Title;
-  } rows[] = {{"1", U(u"جمع روزها")}, {"5", U(u"جنیست")}, {"9", U(u"تاریخ تولد")}};
+  } rows[] = {{"1", U(u"جمع روزها")}, {"5", U(u"جنسیت")}, {"9", U(u"تاریخ تولد")}};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(panel.topLevelItem(i)->text(1), rows[i].Row);
     EXPECT_EQ(panel.topLevelItem(i)->text(2), rows[i].Title);
@@ -66,6 +69,28 @@ TEST_F(CheckTest, FindingsOfABrokenListAndTheCellTheyPointAt) {
   EXPECT_EQ(window->sdbgW->SelectedIndex(), ColumnOf(*window->sdbgW, "DSW_SEX"));
   emit panel.itemActivated(panel.topLevelItem(0), 0);
   EXPECT_EQ(window->sdbgK->SelectedIndex(), ColumnOf(*window->sdbgK, "DSK_TDD"));
+}
+
+// A finding names a record of the file: the grid goes to that worker in any order it shows, and
+// the status line says so when the filter hides it.
+TEST_F(CheckTest, AFindingGoesToItsWorkerWhileSortedAndSaysWhenFiltered) {
+  SetStoredField(Temp(kWorkerFile), 9, "DSW_BDATE", "13930101", false);
+  Open();
+  const std::string birth9 = TStoredTable::Read(Temp(kWorkerFile)).Field(9, "DSW_BDATE");
+  window->Sort->SortByColumn(ColumnOf(*window->sdbgW, "DSW_LNAME"));
+  QTest::mouseClick(window->btnCheck, Qt::LeftButton);
+  QTreeWidget& panel = *window->Findings->lvFindings;
+  ASSERT_EQ(panel.topLevelItemCount(), 1);
+  emit panel.itemActivated(panel.topLevelItem(0), 0);
+  EXPECT_EQ(static_cast<TDbf*>(Worker())->PhysicalRecNo(), 9);
+  EXPECT_EQ(Worker()->FieldByName("DSW_BDATE")->AsString(), birth9);
+
+  ChooseFilterField(U(u"شماره بيمه"));
+  TypeValue(QString::fromStdString(TStoredTable::Read(Temp(kWorkerFile)).Field(1, "DSW_ID1")));
+  emit panel.itemActivated(panel.topLevelItem(0), 0);
+  EXPECT_EQ(static_cast<TDbf*>(Worker())->PhysicalRecNo(), 1);
+  EXPECT_EQ(window->pRecCount->text(),
+            U(u"رديف 9 با فيلتر فعلي ديده نمي شود؛ فيلتر را پاك كنيد تا به آن برسيد."));
 }
 
 TEST_F(CheckTest, ASoundListSaysSoPlainly) {
@@ -96,7 +121,7 @@ TEST_F(CheckTest, ComputeTotalsWritesExactlyTheDifferingHeaderFields) {
   Open();
   const std::string before = TStoredTable::Read(Temp(kHeaderFile)).Record(1);
 
-  const TShownDialog declined = CatchDialog([&] { QTest::mouseClick(window->btnTotals, Qt::LeftButton); }, 7);
+  const TShownDialog declined = CatchDialog([&] { QTest::mouseClick(window->Totals->btnTotals, Qt::LeftButton); }, 7);
   EXPECT_EQ(declined.Caption, U(u"تائيديه"));
   EXPECT_EQ(declined.Message, U(u"جمع‌های سربرگ از رديف‌ها:\nجمع روزها: ") + QString::number(days + 3) +
                                   U(u" ← ") + QString::number(days) + U(u"\nجمع دستمزد ماهانه: ") +
@@ -104,7 +129,7 @@ TEST_F(CheckTest, ComputeTotalsWritesExactlyTheDifferingHeaderFields) {
                                   U(u"\nنوشته شود؟"));
   EXPECT_EQ(TStoredTable::Read(Temp(kHeaderFile)).Record(1), before);
 
-  CatchDialog([&] { QTest::mouseClick(window->btnTotals, Qt::LeftButton); }, 6);
+  CatchDialog([&] { QTest::mouseClick(window->Totals->btnTotals, Qt::LeftButton); }, 6);
   const TStoredTable after = TStoredTable::Read(Temp(kHeaderFile));
   std::string expected = before;
   for (const auto& [field, value] : {std::pair<const char*, int64_t>{"DSK_TDD", days}, {"DSK_TMAH", monthly}}) {
@@ -115,8 +140,29 @@ TEST_F(CheckTest, ComputeTotalsWritesExactlyTheDifferingHeaderFields) {
   EXPECT_EQ(after.Record(1), expected);
   EXPECT_EQ(Cell(*window->sdbgK, 0, "DSK_TDD"), QString::number(days));
 
-  const TShownDialog nothing = CatchDialog([&] { QTest::mouseClick(window->btnTotals, Qt::LeftButton); });
+  EXPECT_EQ(window->pRecCount->text(),
+            U(u"2 جمع سربرگ نوشته شد؛ «برگشت آخرين تغيير» آن را برمی‌گرداند."));
+
+  const TShownDialog nothing = CatchDialog([&] { QTest::mouseClick(window->Totals->btnTotals, Qt::LeftButton); });
   EXPECT_EQ(nothing.Message, U(u"جمع‌های سربرگ با رديف‌های ليست برابر است."));
+}
+
+// Totals the window wrote are one step of undo: after a worker edit and the totals, undo takes
+// back the totals whole, then the edit, and the header matches the rows again.
+TEST_F(CheckTest, TotalsWrittenAreOneUndoStep) {
+  Open();
+  const std::string header = TStoredTable::Read(Temp(kHeaderFile)).Record(1);
+  GoToCell(*window->sdbgW, 3, "DSW_DD");
+  TypeIntoGrid(*window->sdbgW, "1");
+  Worker()->Post();
+  CatchDialog([&] { QTest::mouseClick(window->Totals->btnTotals, Qt::LeftButton); }, 6);
+  ASSERT_NE(TStoredTable::Read(Temp(kHeaderFile)).Record(1), header);
+
+  QTest::mouseClick(window->Undo->btnUndo, Qt::LeftButton);
+  EXPECT_EQ(TStoredTable::Read(Temp(kHeaderFile)).Record(1), header);
+  QTest::mouseClick(window->Undo->btnUndo, Qt::LeftButton);
+  const TShownDialog sound = CatchDialog([&] { QTest::mouseClick(window->Totals->btnTotals, Qt::LeftButton); });
+  EXPECT_EQ(sound.Message, U(u"جمع‌های سربرگ با رديف‌های ليست برابر است."));
 }
 
 }  // namespace

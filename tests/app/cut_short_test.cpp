@@ -10,6 +10,7 @@
 #include "dialogs/msgdlg_types.h"
 #include "engine/dbf.h"
 #include "platform/ui/dbgrid.h"
+#include "app/list_totals.h"
 #include "tests/app/editor_fixture.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST_F(CutShortTest, OpensReadOnlyRefusesEditsAndChangesNoByte) {
     EXPECT_EQ(refused.Message, kRefusal);
     EXPECT_EQ(grid->DataSource()->DataSet()->State(), dsBrowse);
   }
-  const TShownDialog totals = CatchDialog([&] { window->btnTotals->click(); });
+  const TShownDialog totals = CatchDialog([&] { window->Totals->btnTotals->click(); });
   EXPECT_EQ(totals.Message, kRefusal);
   EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 
@@ -92,7 +93,7 @@ TEST_F(CutShortTest, GoingOnLetsTheFirstWriteStoreTheCountTheFileHolds) {
 // the worker table's count with them, so that header and worker table agree again.
 TEST_F(CutShortTest, GoingOnTheTotalsAreWrittenWithTheWorkerTablesCount) {
   ASSERT_NO_FATAL_FAILURE(OpenAnswering(mrYes));
-  const TShownDialog asked = CatchDialog([&] { window->btnTotals->click(); }, mrYes);
+  const TShownDialog asked = CatchDialog([&] { window->Totals->btnTotals->click(); }, mrYes);
   EXPECT_TRUE(asked.Message.endsWith(U(u"نوشته شود؟"))) << asked.Message.toStdString();
   EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
   EXPECT_EQ(TStoredTable::Read(Temp(kWorkerFile)).RecordCount, 10);

@@ -143,21 +143,42 @@ TEST_F(FilterTest, OperatorListFollowsTheFieldType) {
   EXPECT_TRUE(Worker()->Filtered());
 }
 
-// A value outside the 32-bit range counts as 0, for the typed value and for the row alike.
-TEST_F(FilterTest, NumbersBeyondThirtyTwoBitsCountAsZero) {
+// Amounts are the twelve-digit numbers they are, beyond 32 bits too; a value the column cannot
+// hold is refused in Persian and matches no row, never read as some other number.
+TEST_F(FilterTest, AmountsCompareAsTwelveDigitNumbers) {
   TDataSet* worker = Worker();
   worker->First();
   worker->MoveBy(2);
   worker->Edit();
-  worker->FieldByName("DSW_TOTL")->SetAsString("3000000000");
+  worker->FieldByName("DSW_TOTL")->SetAsString("3000000001");
   worker->Post();
   const int large = worker->RecNo();
-  const QString title = U(u"جمع دستمزد و مزاياي ماهانه مشمولو غير مشمول");
+  const QString title = U(u"جمع دستمزد و مزاياي ماهانه مشمول و غير مشمول");
+  auto only = [&](bool wanted) {
+    return RecNos(all, [&](const TRow& r) { return (r.RecNo == large) == wanted; });
+  };
+  const struct {
+    const char* Operator;
+    const char* Value;
+    std::vector<int> Expected;
+  } cases[] = {
+      {">", "2147483648", only(true)},  {"<", "2500000000", only(false)},
+      {"=", "3000000001", only(true)},  {">", "3000000001", {}},
+      {">=", "-5", RecNos(all, [](const TRow&) { return true; })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Operator) + " " + c.Value);
+    Filter(title, c.Operator, c.Value);
+    EXPECT_EQ(RecNos(Rows()), c.Expected);
+  }
 
-  Filter(title, ">", "2147483648");
-  EXPECT_EQ(RecNos(Rows()), RecNos(all, [&](const TRow& r) { return r.RecNo != large; }));
-  Filter(title, "=", "9999999999");
-  EXPECT_EQ(RecNos(Rows()), std::vector<int>{large});
+  for (const char* refused : {"3990037382", "12x", "100"}) {
+    SCOPED_TRACE(refused);
+    Filter(U(u"كاركرد"), "=", refused);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(window->pRecCount->text(),
+              U(u"«") + refused + U(u"» در ستون «كاركرد» جا نمي گيرد: اين ستون عدد درستي تا 2 رقم دارد؛ هيچ رديفي نشان داده نمي شود."));
+  }
 }
 
 // A value with a character no list can hold (a Spanish ñ, an emoji) matches

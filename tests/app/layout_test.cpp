@@ -17,6 +17,7 @@
 #include "engine/dbf.h"
 #include "list/list_schema.h"
 #include "platform/ui/dbgrid.h"
+#include "app/list_totals.h"
 #include "tests/app/editor_fixture.h"
 
 namespace {
@@ -107,7 +108,7 @@ TEST_F(LayoutTest, TopPanelHoldsFromTheDesignedSizeToMaximised) {
       right = at.left();
     }
     for (QWidget* control : {static_cast<QWidget*>(window->btnCheck),
-                             static_cast<QWidget*>(window->btnTotals)}) {
+                             static_cast<QWidget*>(window->Totals->btnTotals)}) {
       EXPECT_GE(control->geometry().left(), 0);
       EXPECT_LE(control->geometry().right(), right - 1);
     }

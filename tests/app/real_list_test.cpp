@@ -40,8 +40,9 @@ TEST_F(RealListTest, OpensInTheNewerSchemaWithReadableNames) {
   ASSERT_TRUE(window->DSKWOR1->Active());
   EXPECT_TRUE(window->DSKKAR1->Active());
   EXPECT_EQ(Worker()->RecordCount(), 652);
-  EXPECT_EQ(VisibleColumnCount(*window->sdbgW), 25);
-  EXPECT_EQ(VisibleColumnCount(*window->sdbgK), 23);
+  // The newest layout's extra amounts too: DSW_INC, DSW_SPOUSE and DSK_INC, DSK_SPOUSE.
+  EXPECT_EQ(VisibleColumnCount(*window->sdbgW), 27);
+  EXPECT_EQ(VisibleColumnCount(*window->sdbgK), 25);
   // Fathers' names are missing from some rows of this list.
   for (int row = 0; row < RowsShown(*window->sdbgW); ++row) {
     for (const char* field : {"DSW_FNAME", "DSW_LNAME", "DSW_DNAME"}) {

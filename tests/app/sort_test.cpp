@@ -1,6 +1,6 @@
-// Sorting the workers by a column title: ascending, descending, file order; the order held in a
-// temporary index in the system's temporary folder, removed when the order ends and when the
-// window closes; an edited key moves its row.
+// Sorting the workers by a column title: ascending, descending, file order; Persian text as a
+// Persian dictionary orders it, numbers by value, dates by date; nothing written beside the
+// list; an edited key keeps its row in place.
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
@@ -10,6 +10,8 @@
 #include <filesystem>
 
 #include "app/ordered_dbf.h"
+#include "codec/iransystem.h"
+#include "codec/win1256.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/qt_text.h"
@@ -51,8 +53,6 @@ protected:
     return rows;
   }
 
-  std::string IndexFile() { return dynamic_cast<TOrderedDbf&>(*Worker()).IndexFileName(); }
-
   std::vector<fs::path> listFiles;
 };
 
@@ -69,19 +69,46 @@ TEST_F(SortTest, TitleClicksOrderAscendingThenDescendingThenFileOrder) {
 
   ClickTitle("DSW_ID1");
   EXPECT_EQ(static_cast<TDbf*>(Worker())->PhysicalRecNo(), current);  // the grid stays on it
-  EXPECT_EQ(fs::path(IndexFile()).parent_path(), fs::temp_directory_path());
-  EXPECT_TRUE(fs::exists(IndexFile()));
   EXPECT_EQ(Rows("DSW_ID1"), ascending);
   EXPECT_EQ(FilesIn(Temp("newer")), listFiles);  // nothing beside the list
 
   ClickTitle("DSW_ID1");
   EXPECT_EQ(Rows("DSW_ID1"), descending);
-  const std::string index = IndexFile();
 
   ClickTitle("DSW_ID1");
   EXPECT_EQ(Rows("DSW_ID1"), fileOrder);
-  EXPECT_FALSE(fs::exists(index));
-  EXPECT_TRUE(IndexFile().empty());
+}
+
+// The stored bytes are in visual order, so ordering them groups words by their last letters.
+// Surnames order as read, letter by letter in the Persian alphabet, Arabic kaf and yeh as the
+// Persian ones; dates as dates whichever way they are written.
+TEST_F(SortTest, PersianTextOrdersAsReadAndDatesAsDates) {
+  ChooseFile("");  // the list left, so its file can be changed
+  const struct {
+    int RecNo;
+    const char* Surname;
+    const char* Birth;
+  } rows[] = {
+      {1, "مفرد", "13700101"}, {2, "مجد", "50/06/01"}, {3, "فرد", "67/10/08"},
+      {4, "خرد", "13600101"},  {5, "كيا", "13651231"}, {6, "کيان", "13501231"},
+  };
+  const fs::path worker = Temp("newer/DSKWOR0593.DBF");
+  for (const auto& row : rows) {
+    SetStoredField(worker, row.RecNo, "DSW_LNAME", DisplayToIranSystem(Utf8ToWin1256(row.Surname)),
+                   false);
+    SetStoredField(worker, row.RecNo, "DSW_BDATE", row.Birth, false);
+  }
+  ChooseFile(worker);
+  auto placesOf = [&](const std::string& field) {
+    std::vector<int> order;
+    for (const auto& [recNo, text] : Rows(field))
+      if (recNo <= 6) order.push_back(recNo);
+    return order;
+  };
+  ClickTitle("DSW_LNAME");
+  EXPECT_EQ(placesOf("DSW_LNAME"), (std::vector<int>{4, 3, 5, 6, 2, 1}));
+  ClickTitle("DSW_BDATE");
+  EXPECT_EQ(placesOf("DSW_BDATE"), (std::vector<int>{2, 6, 4, 5, 3, 1}));
 }
 
 TEST_F(SortTest, NumbersOrderByValueAndTheStatusLineCountsPlaces) {
@@ -95,19 +122,23 @@ TEST_F(SortTest, NumbersOrderByValueAndTheStatusLineCountsPlaces) {
   EXPECT_EQ(window->pRecCount->text(), U(u"     36 از 36"));
 }
 
-TEST_F(SortTest, AnEditedKeyMovesItsRow) {
+// The clerk correcting a row keeps it in view: the order is the one asked for, not re-read at
+// each edit.
+TEST_F(SortTest, AnEditedKeyKeepsItsRowInPlace) {
   ClickTitle("DSW_ID1");
+  const auto before = Rows("DSW_ID1");
   Worker()->First();
   const int first = static_cast<TDbf*>(Worker())->PhysicalRecNo();
   GoToCell(*window->sdbgW, 1, "DSW_ID1");
   TypeIntoGrid(*window->sdbgW, "99999999");
   Worker()->Post();
   EXPECT_EQ(static_cast<TDbf*>(Worker())->PhysicalRecNo(), first);
-  EXPECT_EQ(Worker()->RecNo(), 36);  // the grid follows the row to its new place
-  const auto rows = Rows("DSW_ID1");
-  EXPECT_EQ(rows.back(), std::make_pair(first, std::string("99999999")));
-  EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(),
-                             [](const auto& a, const auto& b) { return a.second < b.second; }));
+  EXPECT_EQ(Worker()->RecNo(), 1);
+  auto expected = before;
+  expected.front().second = "99999999";
+  EXPECT_EQ(Rows("DSW_ID1"), expected);
+  ClickTitle("DSW_ID1");  // asked again (descending): the row takes its place
+  EXPECT_EQ(Rows("DSW_ID1").front(), std::make_pair(first, std::string("99999999")));
 }
 
 TEST_F(SortTest, FilteredRowsKeepTheOrder) {
@@ -125,14 +156,6 @@ TEST_F(SortTest, FilteredRowsKeepTheOrder) {
   const auto fileOrder = Rows("DSW_ID1");
   EXPECT_EQ(fileOrder.size(), rows.size());
   EXPECT_TRUE(std::is_sorted(fileOrder.begin(), fileOrder.end()));
-}
-
-TEST_F(SortTest, ClosingTheWindowRemovesTheIndex) {
-  ClickTitle("DSW_LNAME");
-  const std::string index = IndexFile();
-  ASSERT_TRUE(fs::exists(index));
-  window.reset();
-  EXPECT_FALSE(fs::exists(index));
 }
 
 }  // namespace
