@@ -159,13 +159,14 @@ std::string TDbfFile::StructureDamage() {
   (void)CountRecords();  // takes the file's size
   if (FileSize() < HeaderSize())
     return Format(STRING_DAMAGE_HEADER_PAST_END, HeaderSize(), static_cast<int64_t>(FileSize()));
-  int32_t length = 1;
   for (int i = 0; i < FFieldDefs.Count(); ++i) {
     const TDbfFieldDef& def = FFieldDefs.Items(i);
     if (def.Size() <= 0) return Format(STRING_DAMAGE_EMPTY_FIELD, def.FieldName());
-    length += def.Size();
   }
-  if (length != RecordSize()) return Format(STRING_DAMAGE_RECORD_LENGTH, length, RecordSize());
+  // The descriptors' own lengths count, as stored (a level-3 'T' is read wider than it is
+  // stored); wide character fields count as the descriptors widen them.
+  if (FDescribedRecordSize != RecordSize())
+    return Format(STRING_DAMAGE_RECORD_LENGTH, FDescribedRecordSize, RecordSize());
   const int32_t terminator = base + FFieldDefs.Count() * descSize;
   // Some writers close the descriptors with another byte (0x0A): a header that ends right after
   // it still leaves no doubt where the records start.
@@ -258,6 +259,10 @@ void TDbfFile::ReadDescriptors() {
     (void)ReadBytes(base + static_cast<int64_t>(i) * descSize, 1, &next);
     terminated = next == kDbfTerminator;
   } while (!terminated);
+  FDescribedRecordSize = offset;
+  int32_t widened = offset;
+  for (const auto& [field, wide] : wideSizes) widened += wide - FFieldDefs.Items(field).Size();
+  if (widened == RecordSize()) FDescribedRecordSize = widened;
   FFieldDefs.TakeWideCharacterFields(wideSizes, offset, RecordSize());
   if (level7) ReadFieldProperties(base + i * descSize + (terminated ? 1 : 0));
 }

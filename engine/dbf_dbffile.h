@@ -386,6 +386,7 @@ class TDbfFile : public TPagedFile {
   bool FForceClose = false;
   bool FHeaderMended = false;  // this open's first write has mended the header
   bool FCutShort = false;
+  int32_t FDescribedRecordSize = 0;  // the deletion flag and the descriptors' stored lengths
   std::string FDamage;
   bool FRepairCutShort = false;
   bool FMdxLeftOut = false;    // the header links a production index no write keeps right

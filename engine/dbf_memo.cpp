@@ -98,7 +98,9 @@ std::string TMemoFile::HeaderDamage() {
 
 bool TMemoFile::HoldsMemoAt(int32_t block) {
   if (RecordSize() == 0) return false;
-  if (Shared()) LoadHeader();  // others may have added memos since
+  // Others may have added memos since, even while this process held the file shared and later
+  // took the table to itself.
+  if (!IsMemoryMode(Mode())) LoadHeader();
   return block >= FirstMemoBlock() && block < FirstFreeBlock();
 }
 

@@ -49,25 +49,26 @@ TEST_F(CheckTest, FindingsOfABrokenListAndTheCellTheyPointAt) {
   QTreeWidget& panel = *window->Findings->lvFindings;
   EXPECT_TRUE(panel.isVisible());
   EXPECT_EQ(panel.layoutDirection(), Qt::RightToLeft);
-  ASSERT_EQ(panel.topLevelItemCount(), 3);
+  // First the note that the sample's year (1393) is not in the table of legal wages.
+  ASSERT_EQ(panel.topLevelItemCount(), 4);
   const struct {
     QString Row, Title;
   } rows[] = {{"1", U(u"جمع روزها")}, {"5", U(u"جنسیت")}, {"9", U(u"تاریخ تولد")}};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(panel.topLevelItem(i)->text(1), rows[i].Row);
-    EXPECT_EQ(panel.topLevelItem(i)->text(2), rows[i].Title);
-    EXPECT_FALSE(panel.topLevelItem(i)->icon(0).isNull());
+    EXPECT_EQ(panel.topLevelItem(i + 1)->text(1), rows[i].Row);
+    EXPECT_EQ(panel.topLevelItem(i + 1)->text(2), rows[i].Title);
+    EXPECT_FALSE(panel.topLevelItem(i + 1)->icon(0).isNull());
   }
-  EXPECT_EQ(panel.topLevelItem(1)->text(3), U(u"جنسیت باید «مرد» یا «زن» باشد، نه «زنه»."));
+  EXPECT_EQ(panel.topLevelItem(2)->text(3), U(u"جنسیت باید «مرد» یا «زن» باشد، نه «زنه»."));
   EXPECT_EQ(window->pRecCount->text(), U(u"2 خطا، 1 هشدار"));
 
   // Enter on a finding: the worker grid goes to record 5, column DSW_SEX.
-  panel.setCurrentItem(panel.topLevelItem(1));
+  panel.setCurrentItem(panel.topLevelItem(2));
   panel.setFocus();
   QTest::keyClick(&panel, Qt::Key_Return);
   EXPECT_EQ(Worker()->RecNo(), 5);
   EXPECT_EQ(window->sdbgW->SelectedIndex(), ColumnOf(*window->sdbgW, "DSW_SEX"));
-  emit panel.itemActivated(panel.topLevelItem(0), 0);
+  emit panel.itemActivated(panel.topLevelItem(1), 0);
   EXPECT_EQ(window->sdbgK->SelectedIndex(), ColumnOf(*window->sdbgK, "DSK_TDD"));
 }
 
@@ -80,14 +81,14 @@ TEST_F(CheckTest, AFindingGoesToItsWorkerWhileSortedAndSaysWhenFiltered) {
   window->Sort->SortByColumn(ColumnOf(*window->sdbgW, "DSW_LNAME"));
   QTest::mouseClick(window->btnCheck, Qt::LeftButton);
   QTreeWidget& panel = *window->Findings->lvFindings;
-  ASSERT_EQ(panel.topLevelItemCount(), 1);
-  emit panel.itemActivated(panel.topLevelItem(0), 0);
+  ASSERT_EQ(panel.topLevelItemCount(), 2);  // and the note on the year's wages
+  emit panel.itemActivated(panel.topLevelItem(1), 0);
   EXPECT_EQ(static_cast<TDbf*>(Worker())->PhysicalRecNo(), 9);
   EXPECT_EQ(Worker()->FieldByName("DSW_BDATE")->AsString(), birth9);
 
   ChooseFilterField(U(u"شماره بيمه"));
   TypeValue(QString::fromStdString(TStoredTable::Read(Temp(kWorkerFile)).Field(1, "DSW_ID1")));
-  emit panel.itemActivated(panel.topLevelItem(0), 0);
+  emit panel.itemActivated(panel.topLevelItem(1), 0);
   EXPECT_EQ(static_cast<TDbf*>(Worker())->PhysicalRecNo(), 1);
   EXPECT_EQ(window->pRecCount->text(),
             U(u"رديف 9 با فيلتر فعلي ديده نمي شود؛ فيلتر را پاك كنيد تا به آن برسيد."));
@@ -96,8 +97,8 @@ TEST_F(CheckTest, AFindingGoesToItsWorkerWhileSortedAndSaysWhenFiltered) {
 TEST_F(CheckTest, ASoundListSaysSoPlainly) {
   Open();
   QTest::mouseClick(window->btnCheck, Qt::LeftButton);
-  EXPECT_EQ(window->Findings->lvFindings->topLevelItemCount(), 0);
-  EXPECT_FALSE(window->Findings->lvFindings->isVisible());
+  // Only the note that the sample's year (1393) is not in the table of legal wages.
+  EXPECT_EQ(window->Findings->lvFindings->topLevelItemCount(), 1);
   EXPECT_EQ(window->pRecCount->text(), U(u"ليست خطايی ندارد."));
 }
 

@@ -51,7 +51,8 @@ TEST_F(SheetTest, ExportedListComesBackAsANewListThatOpens) {
   EXPECT_EQ(window->eFile->text().toStdString(), Temp("made/DSKKAR00.DBF").string());
   ASSERT_TRUE(window->DSKWOR1->Active());
   EXPECT_EQ(window->DSKWOR1->RecordCount(), 36);
-  EXPECT_TRUE(window->Findings->lvFindings->isHidden());
+  // Only the note that the sample's year (1393) is not in the table of legal wages.
+  EXPECT_EQ(window->Findings->lvFindings->topLevelItemCount(), 1);
 }
 
 TEST_F(SheetTest, ABrokenSheetListsItsFaultsAndMakesNoList) {

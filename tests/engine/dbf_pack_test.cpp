@@ -150,16 +150,18 @@ TEST(Pack, TemporaryNameSkipsExistingFiles) {
   EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"DSKWOR.DBF", "DSKWOR.DBT", "DSKWOR_1.DBF"}));
 }
 
-TEST(Pack, MissingMemoFileGivesEmptyMemosAndANewMemoFile) {
+// Records pointing at memos a missing memo file held would lose their pointers for good.
+TEST(Pack, MissingMemoFileIsRefusedAndTheTableKept) {
   TScratchDir dir;
   const std::string name = dir.File("t.dbf");
   MakeTable(name, 4);
   fs::remove(dir.File("t.dbt"));
+  const TBytes before = ReadFileBytes(name);
   auto table = OpenWithMemo(name);
-  table->PackFile();
-  ASSERT_EQ(dynamic_cast<TNullMemoFile*>(table->MemoFile()), nullptr);
-  EXPECT_EQ(ReadRows(*table),
-            (std::vector<Row>{{"two", "", false}, {"four", "", false}, {"five", "", false}}));
+  EXPECT_THROW(table->PackFile(), EDbfError);
+  table.reset();
+  EXPECT_EQ(ReadFileBytes(name), before);
+  EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"t.dbf"}));
 }
 
 // ---- Failures leave the old table whole ----

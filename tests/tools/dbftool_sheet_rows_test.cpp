@@ -24,6 +24,7 @@ std::vector<std::string> HeaderOptions() {
   const char* const names[] = {"--workshop-code", "--workshop-name", "--employer", "--year", "--month"};
   for (std::size_t i = 0; i < raw_workbook::kHeaderValues.size(); ++i)
     options.insert(options.end(), {names[i], raw_workbook::kHeaderValues[i]});
+  options[7] = "1393";  // the year of the sheet's wages, which the wage table does not hold
   return options;
 }
 
@@ -116,7 +117,10 @@ TEST(DbftoolSheetRows, RowsWithoutValuesCostNothingAndValuesPastTheSheetAreRefus
       continue;
     }
     ASSERT_EQ(run.Status, 0) << run.Err << run.Out.substr(0, 2000);
-    EXPECT_EQ(ParseJson(run), json::array());
+    json findings = json::array();  // but the note that the year's wages are not known
+    for (const json& f : ParseJson(run))
+      if (f["severity"] != "note") findings.push_back(f);
+    EXPECT_EQ(findings, json::array());
     EXPECT_EQ(TListTableData::Read((folder / "out/DSKWOR00.DBF").string()).RecordCount(), c.Workers);
   }
 }
