@@ -88,7 +88,7 @@ void AddListCommand(CLI::App& app) {
   CLI::App* list = app.add_subcommand(
       "list", "check a monthly contribution list, compute its totals, move it to and from sheets");
   list->require_subcommand(1);
-  CLI::App* check = list->add_subcommand("check", "print every finding of rules R1-R22");
+  CLI::App* check = list->add_subcommand("check", "print every finding of rules R1-R23");
   check->add_option("PATH", options->Path, "either table of the pair, or its folder")->required();
   check->add_option("--format", options->Format, "json or text")
       ->check(CLI::IsMember({"json", "text"}));
