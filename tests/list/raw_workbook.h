@@ -29,7 +29,9 @@ inline std::vector<std::string> SoundWorker(const std::string& days = "31") {
           "زن",       "ایرانی",     "1360/05/01", "1392/01/22", "741101", "550000",   "11074500"};
 }
 inline const std::vector<std::string> kHeaderTitles = {"DSK_ID", "DSK_NAME", "DSK_FARM", "DSK_YY", "DSK_MM"};
-inline const std::vector<std::string> kHeaderValues = {"2100234512", "کارگاه نمونه", "کارفرما", "1403", "5"};
+// The year is that of the workers' wages (1393), which the table of legal wages does not hold:
+// a list of it gets one note and no wage warning.
+inline const std::vector<std::string> kHeaderValues = {"2100234512", "کارگاه نمونه", "کارفرما", "1393", "5"};
 
 // Row `row` of inline-string cells from column A on; an empty value leaves its cell out.
 inline std::string Row(int row, const std::vector<std::string>& values) {

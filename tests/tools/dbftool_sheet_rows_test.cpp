@@ -24,7 +24,6 @@ std::vector<std::string> HeaderOptions() {
   const char* const names[] = {"--workshop-code", "--workshop-name", "--employer", "--year", "--month"};
   for (std::size_t i = 0; i < raw_workbook::kHeaderValues.size(); ++i)
     options.insert(options.end(), {names[i], raw_workbook::kHeaderValues[i]});
-  options[7] = "1393";  // the year of the sheet's wages, which the wage table does not hold
   return options;
 }
 
