@@ -98,9 +98,6 @@ std::string TMemoFile::HeaderDamage() {
 
 bool TMemoFile::HoldsMemoAt(int32_t block) {
   if (RecordSize() == 0) return false;
-  // Others may have added memos since, even while this process held the file shared and later
-  // took the table to itself.
-  if (!IsMemoryMode(Mode())) LoadHeader();
   return block >= FirstMemoBlock() && block < FirstFreeBlock();
 }
 

@@ -70,7 +70,8 @@ class TMemoFile : public TPagedFile {
   // size no memo fits in, or a next free block that is not where the last memo ends, so that a
   // new memo would go over another one. Empty when it can be right. REQUIRES: opened.
   std::string HeaderDamage();
-  // Whether a memo can start at `block`: after the header and before the next free block.
+  // Whether a memo can start at `block`: after the header and before the next free block, as
+  // the header was last read.
   bool HoldsMemoAt(int32_t block);
   // The first block after the header.
   int32_t FirstMemoBlock() const;

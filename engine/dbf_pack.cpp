@@ -220,6 +220,9 @@ void WritePackedCopy(TDbfFile& table, const std::string& copyName, std::vector<T
   TMemoFile* copyMemo = copy.MemoFile();
   if (memo) renames.push_back({MemoFileName(copyName, table.TableLevel()), memo->FileName()});
 
+  // Writers may have added memos since this process read the memo file's header; the pack holds
+  // every slot now, so the header read here stays true while memo pointers are judged by it.
+  if (memo && !IsMemoryMode(memo->Mode())) memo->LoadHeader();
   std::vector<uint8_t> record(static_cast<size_t>(table.RecordSize()));
   TMemoryStream text;
   int32_t kept = 0;
