@@ -9,55 +9,17 @@
 #include "engine/dbf_idxfile.h"
 #include "tests/engine/dbf_dataset_util.h"
 #include "tests/engine/fault_loop.h"
+#include "tests/engine/indexed_table.h"
 #include "tests/engine/test_util.h"
 
 namespace {
 
-// Names wide enough that a page of the NAME tag holds few keys: 40 records fill several.
-constexpr int kNameWidth = 60;
-constexpr int kRecords = 40;
-
-std::string NameOf(int i) { return "name" + std::to_string(1000 + i * 7 % kRecords); }
-
-// INDEXED.DBF: records with a memo now and then, the third deleted; tags over the name, the
-// number and, distinct, the upper-case name (a deleted record leaves that one).
-void MakeIndexedTable(const std::string& fileName) {
-  TRows rows;
-  for (int i = 1; i <= kRecords; ++i)
-    rows.push_back({NameOf(i), std::to_string(i * 37 % 101), i % 4 == 1 ? std::string(100 * i, 'a' + i % 26) : ""});
-  MakeTable(fileName, {{"NAME", ftString, kNameWidth}, {"N", ftInteger}, {"NOTE", ftMemo}}, rows);
-  std::unique_ptr<TDbf> dbf = NewDbf(fileName);
-  dbf->SetExclusive(true);
-  dbf->Open();
-  dbf->DbfFile()->AddIndex("NAME", "NAME", 0, true);
-  dbf->DbfFile()->AddIndex("N", "N", ixDescending, true);
-  dbf->DbfFile()->AddIndex("UNAME", "UPPER(NAME)", ixPrimary, true);
-  dbf->Close();
-  DeleteRecords(fileName, {3});
-}
-
 TIndexFile& Mdx(TDbf& dbf) { return dynamic_cast<TIndexFile&>(*dbf.DbfFile()->MdxFile()); }
 
 const TOperation kIndexOperations[] = {
-    // Between two names in the middle of the NAME tag, whose pages the rebuild left full.
-    {"AppendSplit", false,
-     [](TDbf& dbf) {
-       dbf.Append();
-       SetFields(dbf, "name1020a", "55", std::string(900, 'n'));
-       dbf.Post();
-     }},
-    {"EditKeys", false,
-     [](TDbf& dbf) {
-       dbf.SetRecNo(1);
-       dbf.Edit();
-       SetFields(dbf, "edited", "99", std::string(60, 'e'));
-       dbf.Post();
-     }},
-    {"DeleteIndexed", false,
-     [](TDbf& dbf) {
-       dbf.SetRecNo(2);
-       dbf.Delete();
-     }},
+    {"AppendSplit", false, AppendBetweenNames},
+    {"EditKeys", false, EditMovingKeys},
+    {"DeleteIndexed", false, DeleteSecond},
     {"AddTag", true, [](TDbf& dbf) { dbf.DbfFile()->AddIndex("NUMNAME", "STR(N,10)+NAME", 0, true); }},
     {"RebuildTags", true,
      [](TDbf& dbf) {

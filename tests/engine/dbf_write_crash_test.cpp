@@ -14,35 +14,23 @@
 #include "tests/engine/dbf_dataset_util.h"
 #include "tests/engine/dying_os.h"
 #include "tests/engine/fault_loop.h"
+#include "tests/engine/indexed_table.h"
 #include "tests/engine/test_util.h"
 
 namespace {
 
-// Names wide enough that a page of the NAME tag holds few keys: the 40 records fill several.
-constexpr int kNameWidth = 60;
-constexpr int kRecords = 40;
 constexpr char kTable[] = "CRASH.DBF";
 constexpr char kNdx[] = "NUMBERS.NDX";
 
-std::string NameOf(int i) { return "name" + std::to_string(1000 + i * 7 % kRecords); }
-
-// Records with a memo now and then, the third deleted; MDX tags over the name (plain), the
-// number (descending) and the upper-case name (distinct), and an NDX file over the number.
-void MakeIndexedTable(const TScratchDir& dir) {
+// The shared indexed table with an NDX file over the number beside its MDX.
+void MakeCrashTable(const TScratchDir& dir) {
   const std::string fileName = dir.File(kTable);
-  TRows rows;
-  for (int i = 1; i <= kRecords; ++i)
-    rows.push_back({NameOf(i), std::to_string(i * 37 % 101), i % 4 == 1 ? std::string(100 * i, 'a' + i % 26) : ""});
-  MakeTable(fileName, {{"NAME", ftString, kNameWidth}, {"N", ftInteger}, {"NOTE", ftMemo}}, rows);
+  MakeIndexedTable(fileName);
   std::unique_ptr<TDbf> dbf = NewDbf(fileName);
   dbf->SetExclusive(true);
   dbf->Open();
-  dbf->DbfFile()->AddIndex("NAME", "NAME", 0, true);
-  dbf->DbfFile()->AddIndex("N", "N", ixDescending, true);
-  dbf->DbfFile()->AddIndex("UNAME", "UPPER(NAME)", ixPrimary, true);
   dbf->DbfFile()->AddIndex(dir.File(kNdx), "N", 0, true);
   dbf->Close();
-  DeleteRecords(fileName, {3});
 }
 
 // The table with its NDX file, as every user of it opens it.
@@ -66,24 +54,9 @@ void Recall(TDbf& dbf, int32_t recNo) {
 }
 
 const TOperation kWrites[] = {
-    {"Append", false,
-     [](TDbf& dbf) {
-       dbf.Append();
-       SetFields(dbf, "name1020a", "55", std::string(900, 'n'));
-       dbf.Post();
-     }},
-    {"EditMovingKeys", false,
-     [](TDbf& dbf) {
-       dbf.SetRecNo(1);
-       dbf.Edit();
-       SetFields(dbf, "edited", "99", std::string(60, 'e'));
-       dbf.Post();
-     }},
-    {"Delete", false,
-     [](TDbf& dbf) {
-       dbf.SetRecNo(2);
-       dbf.Delete();
-     }},
+    {"Append", false, AppendBetweenNames},
+    {"EditMovingKeys", false, EditMovingKeys},
+    {"Delete", false, DeleteSecond},
     {"Recall", false, [](TDbf& dbf) { Recall(dbf, 3); }},
     {"MemoStore", false,
      [](TDbf& dbf) {
@@ -121,14 +94,14 @@ TEST_P(WriteCrashTest, EveryStopLeavesRecordsOldOrNewAndIndexesThatAgree) {
   const int steps = StopAtEveryStep(
       [&] {
         if (before.Rows.empty()) {
-          MakeIndexedTable(FDir);
+          MakeCrashTable(FDir);
           before = ReadState(fileName);
           op.Run(*OpenIndexed(FDir, false, op.Exclusive));
           after = ReadState(fileName);
           ASSERT_NE(after, before) << Describe(after);
         }
         for (const auto& entry : std::filesystem::directory_iterator(FDir.Path())) std::filesystem::remove(entry.path());
-        MakeIndexedTable(FDir);
+        MakeCrashTable(FDir);
       },
       [&](DyingOs& os) {
         os.Pause(true);
