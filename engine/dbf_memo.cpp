@@ -89,8 +89,9 @@ std::string TMemoFile::HeaderDamage() {
   const int64_t next = FirstFreeBlock();
   (void)CountRecords();  // takes the file's size
   const int64_t size = FileSize();
-  const bool sound = next >= FirstMemoBlock() && size <= next * blockSize &&
-                     (next == FirstMemoBlock() || size > (next - 1) * blockSize);
+  // Blocks past the next free one are free too: a writer stores its memo's blocks before the
+  // header that counts them, so another writer still at work or one that was stopped leaves them.
+  const bool sound = next >= FirstMemoBlock() && (next == FirstMemoBlock() || size > (next - 1) * blockSize);
   if (sound) return {};
   return Format(STRING_DAMAGE_MEMO_NEXT_FREE, static_cast<int64_t>(FirstFreeBlock()), size,
                 static_cast<int64_t>(blockSize));

@@ -113,6 +113,18 @@ TEST_F(DbftoolDamaged, WritesAreRefusedNamingTheDamageAndChangeNoFile) {
   }
 }
 
+// A writer stores its memo's blocks before the header that counts them: one still at work, or one
+// that was stopped, leaves blocks past the next free block, which are free space, not damage.
+TEST_F(DbftoolDamaged, BlocksPastTheNextFreeBlockAreFreeSpace) {
+  Change(Memo(), [](std::string& b) { b += std::string(512, 'x'); });
+  const TRun set = Dbftool({"set", Table().string(), "2", "NOTE=changed"});
+  ASSERT_EQ(set.Status, 0) << set.Err;
+  const TRun dump = Dbftool({"dump", Table().string()});
+  ASSERT_EQ(dump.Status, 0) << dump.Err;
+  for (const char* note : {"note of record 1", "changed", "note of record 3", "note of record 5"})
+    EXPECT_NE(dump.Out.find(note), std::string::npos) << note;
+}
+
 TEST_F(DbftoolDamaged, PackRefusesAMemoOutsideTheMemos) {
   // Record 3's memo block number, as text in its 10 bytes, made to point past the next free block.
   const std::string table = ReadFile(Table());
