@@ -61,6 +61,7 @@ class TDbfGlobals {
   // shows it elsewhere (the editor, in its status line); an empty handler says nothing.
   using TNoticeEvent = std::function<void(const std::string& text)>;
   void SetOnNotice(TNoticeEvent handler) { FOnNotice = std::move(handler); }
+  const TNoticeEvent& OnNotice() const { return FOnNotice; }
   void Notice(const std::string& text) const {
     if (FOnNotice) FOnNotice(text);
   }

@@ -71,10 +71,11 @@ const TOperation kWrites[] = {
 class WriteCrashTest : public ::testing::TestWithParam<TOperation> {
  protected:
   void SetUp() override {
+    FOtherNotice = TDbfGlobals::Instance().OnNotice();
     TDbfGlobals::Instance().SetOnNotice([this](const std::string& text) { FNotices.push_back(text); });
   }
   void TearDown() override {
-    TDbfGlobals::Instance().SetOnNotice([](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
+    TDbfGlobals::Instance().SetOnNotice(FOtherNotice);
   }
   // The problem the index check finds in every index file of the table opened so; "" for none.
   std::string IndexProblem(bool readOnly) {
@@ -84,6 +85,7 @@ class WriteCrashTest : public ::testing::TestWithParam<TOperation> {
 
   TScratchDir FDir;
   std::vector<std::string> FNotices;
+  TDbfGlobals::TNoticeEvent FOtherNotice;  // the handler before the test
 };
 
 TEST_P(WriteCrashTest, EveryStopLeavesRecordsOldOrNewAndIndexesThatAgree) {
